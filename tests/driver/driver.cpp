@@ -1,0 +1,652 @@
+#include "tests/driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace driver {
+
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount64() >= end) break;
+    Sleep(kPollMs);
+  }
+  if (done()) return true;
+  ADD_FAILURE() << "timed out after " << timeout_ms << " ms waiting for " << what;
+  return false;
+}
+
+// ---- Handles -----------------------------------------------------------------------------------
+
+UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
+  if (this != &other) {
+    UniqueHandle old(h_);
+    h_ = other.release();
+  }
+  return *this;
+}
+
+UniqueHandle::~UniqueHandle() {
+  if (*this) CloseHandle(h_);
+}
+
+HANDLE UniqueHandle::release() {
+  HANDLE h = h_;
+  h_ = nullptr;
+  return h;
+}
+
+// ---- Paths and arguments -----------------------------------------------------------------------
+
+namespace {
+
+std::string backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+bool names_drive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':';
+}
+
+}  // namespace
+
+std::string windows_path(const std::string& unix_path) {
+  if (names_drive(unix_path)) return unix_path;
+  return "Z:" + backslashed(unix_path);
+}
+
+std::string drive_c(const std::string& relative) {
+  return "C:\\" + backslashed(relative);
+}
+
+std::string folder_of(const std::string& windows_path) {
+  const size_t slash = windows_path.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : windows_path.substr(0, slash);
+}
+
+std::string screenshot_path(const std::string& name) {
+  const char* bench = std::getenv("VELMORA_BENCH_DIR");
+  const std::string folder = windows_path(std::string(bench ? bench : "") + "/screenshots");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\" + name;
+}
+
+std::vector<std::string> program_arguments() {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < __argc; ++i) {
+    if (std::strncmp(__argv[i], "--gtest_", 8) == 0) continue;
+    arguments.emplace_back(__argv[i]);
+  }
+  return arguments;
+}
+
+std::string command_line(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+      line += argument;
+      continue;
+    }
+    // Backslashes are literal except before a quote, where they double.
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : argument) {
+      if (c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      if (c == '"') line.append(backslashes * 2 + 1, '\\');
+      else line.append(backslashes, '\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(backslashes * 2, '\\');
+    line += '"';
+  }
+  return line;
+}
+
+// ---- Processes ---------------------------------------------------------------------------------
+
+Process Process::start_command_line(const std::string& command_line, const std::string& current_folder) {
+  Process p;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> line(command_line.begin(), command_line.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      current_folder.empty() ? nullptr : current_folder.c_str(), &si, &pi)) {
+    p.start_error_ = GetLastError();
+    ADD_FAILURE() << "CreateProcessA(" << command_line << ") failed with error " << p.start_error_;
+    return p;
+  }
+  p.process_ = UniqueHandle(pi.hProcess);
+  p.thread_ = UniqueHandle(pi.hThread);
+  p.id_ = pi.dwProcessId;
+  return p;
+}
+
+Process Process::start(const std::string& exe, const std::vector<std::string>& arguments,
+                       const std::string& current_folder) {
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return start_command_line(command_line(all), current_folder);
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    if (running()) terminate();
+    process_ = std::move(other.process_);
+    thread_ = std::move(other.thread_);
+    id_ = other.id_;
+    start_error_ = other.start_error_;
+  }
+  return *this;
+}
+
+Process::~Process() {
+  if (running()) terminate();
+}
+
+bool Process::running() const {
+  return valid() && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool Process::wait_exit(DWORD timeout_ms) {
+  if (!valid()) {
+    ADD_FAILURE() << "waiting for a process that did not start";
+    return false;
+  }
+  if (WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0) return true;
+  ADD_FAILURE() << "process " << id_ << " still runs after " << timeout_ms << " ms";
+  return false;
+}
+
+std::optional<DWORD> Process::exit_code() const {
+  DWORD code = 0;
+  if (!valid() || running() || !GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  return code;
+}
+
+void Process::terminate() {
+  if (!running()) return;
+  TerminateProcess(process_.get(), 0xDEAD);
+  WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
+}
+
+// ---- Windows -----------------------------------------------------------------------------------
+
+std::string window_text(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::string text(size_t(length) + 1, '\0');
+  text.resize(size_t(GetWindowTextA(window, text.data(), length + 1)));
+  return text;
+}
+
+std::string class_name(HWND window) {
+  char name[256] = {};
+  const int length = GetClassNameA(window, name, sizeof name);
+  return std::string(name, size_t(length > 0 ? length : 0));
+}
+
+namespace {
+
+bool matches(HWND w, const WindowQuery& q) {
+  if (q.visible_only && !IsWindowVisible(w)) return false;
+  if (!q.class_name.empty() && class_name(w) != q.class_name) return false;
+  if (!q.title.empty() && window_text(w) != q.title) return false;
+  return true;
+}
+
+struct EnumState {
+  DWORD process_id;
+  const WindowQuery* query;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect_top_level(HWND w, LPARAM param) {
+  auto* state = reinterpret_cast<EnumState*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == state->process_id && matches(w, *state->query)) state->found.push_back(w);
+  return TRUE;
+}
+
+std::string describe(DWORD process_id, const WindowQuery& q) {
+  std::string s = "a window of process " + std::to_string(process_id);
+  if (!q.title.empty()) s += " titled \"" + q.title + "\"";
+  if (!q.class_name.empty()) s += " of class " + q.class_name;
+  if (q.visible_only) s += " (visible)";
+  return s;
+}
+
+// A handle of the window's class; 0 is a valid answer (no cursor, no brush), so failure is told
+// by the error code.
+template <typename H>
+std::optional<H> class_handle(HWND window, int index) {
+  SetLastError(ERROR_SUCCESS);
+  const ULONG_PTR value = GetClassLongPtrA(window, index);
+  if (value == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
+  return reinterpret_cast<H>(value);
+}
+
+}  // namespace
+
+std::vector<HWND> top_level_windows(DWORD process_id, const WindowQuery& query) {
+  EnumState state{process_id, &query, {}};
+  EnumWindows(collect_top_level, reinterpret_cast<LPARAM>(&state));
+  return state.found;
+}
+
+HWND find_window(DWORD process_id, const WindowQuery& query) {
+  const std::vector<HWND> found = top_level_windows(process_id, query);
+  return found.empty() ? nullptr : found.front();
+}
+
+HWND wait_window(DWORD process_id, const WindowQuery& query, DWORD timeout_ms) {
+  HWND found = nullptr;
+  wait_until([&] { return (found = find_window(process_id, query)) != nullptr; }, timeout_ms,
+             describe(process_id, query));
+  return found;
+}
+
+bool wait_visible(HWND window, DWORD timeout_ms) {
+  return wait_until([&] { return IsWindowVisible(window) != FALSE; }, timeout_ms,
+                    "window \"" + window_text(window) + "\" to become visible");
+}
+
+bool wait_gone(HWND window, DWORD timeout_ms) {
+  const std::string what = "window \"" + window_text(window) + "\" to be destroyed";
+  return wait_until([&] { return IsWindow(window) == FALSE; }, timeout_ms, what);
+}
+
+WindowInfo read_window(HWND window) {
+  WindowInfo info;
+  GetWindowRect(window, &info.rect);
+  GetClientRect(window, &info.client);
+  ClientToScreen(window, &info.client_origin);
+  info.style = GetWindowLongA(window, GWL_STYLE);
+  info.ex_style = GetWindowLongA(window, GWL_EXSTYLE);
+  info.class_name = class_name(window);
+  info.text = window_text(window);
+  info.class_style = GetClassLongA(window, GCL_STYLE);
+  info.class_cursor = class_handle<HCURSOR>(window, GCLP_HCURSOR);
+  info.class_brush = class_handle<HBRUSH>(window, GCLP_HBRBACKGROUND);
+  info.class_icon = class_handle<HICON>(window, GCLP_HICON);
+  info.class_icon_small = class_handle<HICON>(window, GCLP_HICONSM);
+  DWORD_PTR icon = 0;
+  if (SendMessageTimeoutA(window, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
+    info.icon_big = reinterpret_cast<HICON>(icon);
+  icon = 0;
+  if (SendMessageTimeoutA(window, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
+    info.icon_small = reinterpret_cast<HICON>(icon);
+  info.visible = IsWindowVisible(window) != FALSE;
+  info.enabled = IsWindowEnabled(window) != FALSE;
+  return info;
+}
+
+std::vector<ChildInfo> children(HWND parent) {
+  std::vector<ChildInfo> result;
+  const HFONT gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (HWND w = GetWindow(parent, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    ChildInfo c;
+    c.hwnd = w;
+    c.id = GetDlgCtrlID(w);
+    c.class_name = class_name(w);
+    c.text = window_text(w);
+    GetWindowRect(w, &c.rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&c.rect), 2);
+    c.style = GetWindowLongA(w, GWL_STYLE);
+    c.ex_style = GetWindowLongA(w, GWL_EXSTYLE);
+    c.visible = IsWindowVisible(w) != FALSE;
+    c.enabled = IsWindowEnabled(w) != FALSE;
+    DWORD_PTR font = 0;
+    if (SendMessageTimeoutA(w, WM_GETFONT, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &font))
+      c.font = reinterpret_cast<HFONT>(font);
+    c.default_gui_font = c.font != nullptr && c.font == gui_font;
+    result.push_back(c);
+  }
+  return result;
+}
+
+std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread) {
+  const DWORD thread = GetWindowThreadProcessId(any_window_of_thread, nullptr);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (thread == 0 || !GetGUIThreadInfo(thread, &info)) return std::nullopt;
+  return GuiThreadState{info.hwndFocus, info.hwndActive, info.hwndCapture};
+}
+
+HWND focused_window(HWND any_window_of_thread) {
+  const std::optional<GuiThreadState> state = gui_thread_state(any_window_of_thread);
+  return state ? state->focus : nullptr;
+}
+
+bool wait_focus(HWND window, HWND expected, DWORD timeout_ms) {
+  return wait_until([&] { return focused_window(window) == expected; }, timeout_ms,
+                    "the focus on \"" + window_text(expected) + "\"");
+}
+
+// ---- Message boxes -----------------------------------------------------------------------------
+
+HWND wait_dialog(DWORD process_id, const std::string& title, DWORD timeout_ms) {
+  WindowQuery query{title, kDialogClass, true};
+  return wait_window(process_id, query, timeout_ms);
+}
+
+MessageBoxInfo read_message_box(HWND box) {
+  MessageBoxInfo info;
+  info.hwnd = box;
+  info.owner = GetWindow(box, GW_OWNER);
+  info.title = window_text(box);
+  info.style = GetWindowLongA(box, GWL_STYLE);
+  info.ex_style = GetWindowLongA(box, GWL_EXSTYLE);
+  std::vector<std::pair<LONG, DialogButton>> buttons;
+  for (const ChildInfo& c : children(box)) {
+    if (!c.visible) continue;
+    if (c.class_name == "Button") {
+      buttons.push_back({c.rect.left, DialogButton{c.hwnd, c.id, c.text}});
+    } else if (c.class_name == "Static") {
+      if ((c.style & SS_TYPEMASK) == SS_ICON) {
+        info.has_icon = true;
+        DWORD_PTR icon = 0;
+        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
+          info.icon = reinterpret_cast<HICON>(icon);
+        GetWindowRect(c.hwnd, &info.icon_rect);
+      } else if (!c.text.empty()) {
+        info.text = c.text;
+      }
+    }
+  }
+  std::sort(buttons.begin(), buttons.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& b : buttons) info.buttons.push_back(b.second);
+  return info;
+}
+
+bool dismiss(HWND box, int button_id, DWORD timeout_ms) {
+  HWND button = GetDlgItem(box, button_id);
+  if (button == nullptr) {
+    ADD_FAILURE() << "message box \"" << window_text(box) << "\" has no button " << button_id;
+    return false;
+  }
+  // The notification a click on the button sends; posted, so that a box whose thread is busy
+  // cannot block the driver.
+  if (!PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED), reinterpret_cast<LPARAM>(button))) {
+    ADD_FAILURE() << "PostMessage(WM_COMMAND) failed with error " << GetLastError();
+    return false;
+  }
+  return wait_gone(box, timeout_ms);
+}
+
+// ---- Input -------------------------------------------------------------------------------------
+
+bool bring_to_foreground(HWND window, DWORD timeout_ms) {
+  HWND top = GetAncestor(window, GA_ROOT);
+  if (GetForegroundWindow() == top) return true;
+  SetForegroundWindow(top);
+  return wait_until([&] { return GetForegroundWindow() == top; }, timeout_ms,
+                    "window \"" + window_text(top) + "\" in the foreground");
+}
+
+namespace {
+
+INPUT key_input(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return in;
+}
+
+const WORD kModifierKeys[][2] = {{kShift, VK_SHIFT}, {kControl, VK_CONTROL}, {kAlt, VK_MENU}};
+
+}  // namespace
+
+bool send_key(HWND window, WORD virtual_key, unsigned modifiers) {
+  if (!bring_to_foreground(window)) return false;
+  std::vector<INPUT> inputs;
+  for (const auto& m : kModifierKeys)
+    if (modifiers & m[0]) inputs.push_back(key_input(m[1], false));
+  inputs.push_back(key_input(virtual_key, false));
+  inputs.push_back(key_input(virtual_key, true));
+  for (int i = 2; i >= 0; --i)
+    if (modifiers & kModifierKeys[i][0]) inputs.push_back(key_input(kModifierKeys[i][1], true));
+  const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent != inputs.size()) {
+    ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error " << GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool post_key(HWND target, WORD virtual_key, unsigned modifiers) {
+  const LPARAM scan = LPARAM(MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
+  const bool alt = (modifiers & kAlt) != 0;
+  const LPARAM context = alt ? (LPARAM(1) << 29) : 0;
+  const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  const UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
+  // Key up: previous state down (bit 30) and transition (bit 31).
+  if (!PostMessageA(target, down, virtual_key, 1 | scan | context) ||
+      !PostMessageA(target, up, virtual_key, 1 | scan | context | (LPARAM(3) << 30))) {
+    ADD_FAILURE() << "PostMessage of a key failed with error " << GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool click(HWND window, POINT client_point) {
+  POINT p = client_point;
+  if (!ClientToScreen(window, &p)) {
+    ADD_FAILURE() << "ClientToScreen failed with error " << GetLastError();
+    return false;
+  }
+  // Absolute coordinates run 0..65535 over the virtual screen.
+  const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG(((p.x - x0) * 65536LL + w / 2) / w);
+    i.mi.dy = LONG(((p.y - y0) * 65536LL + h / 2) / h);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  const UINT sent = SendInput(3, in, sizeof(INPUT));
+  if (sent != 3) {
+    ADD_FAILURE() << "SendInput sent " << sent << " of 3 mouse events, error " << GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool click_center(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return click(window, POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2});
+}
+
+// ---- Screenshots -------------------------------------------------------------------------------
+
+bool close_to(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+Rgb rgb_of(COLORREF c) {
+  return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+Rgb Image::pixel(int x, int y) const {
+  const uint32_t v = bgrx_.at(size_t(y) * width_ + x);
+  return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+namespace {
+
+// The screen's device context; released once.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A memory device context; deleted once.
+class MemoryDc {
+ public:
+  explicit MemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
+  MemoryDc(const MemoryDc&) = delete;
+  MemoryDc& operator=(const MemoryDc&) = delete;
+  ~MemoryDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// A GDI object (bitmap); deleted once, after it has been selected out.
+class GdiObject {
+ public:
+  explicit GdiObject(HGDIOBJ object) : object_(object) {}
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  ~GdiObject() {
+    if (object_) DeleteObject(object_);
+  }
+  HGDIOBJ get() const { return object_; }
+
+ private:
+  HGDIOBJ object_;
+};
+
+// Selects an object into a DC for its lifetime.
+class Selection {
+ public:
+  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+  ~Selection() {
+    if (old_) SelectObject(dc_, old_);
+  }
+
+ private:
+  HDC dc_;      // not owned
+  HGDIOBJ old_; // not owned
+};
+
+}  // namespace
+
+Image capture(const RECT& screen_rect) {
+  const int width = screen_rect.right - screen_rect.left;
+  const int height = screen_rect.bottom - screen_rect.top;
+  if (width <= 0 || height <= 0) {
+    ADD_FAILURE() << "capture of an empty rectangle";
+    return Image();
+  }
+  ScreenDc screen;
+  MemoryDc memory(screen.get());
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  GdiObject dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!screen.get() || !memory.get() || !dib.get() || !bits) {
+    ADD_FAILURE() << "cannot make a screenshot bitmap, error " << GetLastError();
+    return Image();
+  }
+  {
+    Selection selected(memory.get(), dib.get());
+    if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), screen_rect.left, screen_rect.top, SRCCOPY)) {
+      ADD_FAILURE() << "BitBlt from the screen failed with error " << GetLastError();
+      return Image();
+    }
+    GdiFlush();
+  }
+  Image image(width, height);
+  std::memcpy(image.data(), bits, size_t(width) * height * 4);
+  for (int i = 0; i < width * height; ++i) image.data()[i] &= 0x00FFFFFF;
+  return image;
+}
+
+Image capture_screen() {
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return capture(RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+}
+
+Image capture_window(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return capture(r);
+}
+
+Image capture_client(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return capture(r);
+}
+
+bool Image::save_bmp(const std::string& path) const {
+  const int row = (width_ * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = width_;
+  ih.biHeight = height_;  // bottom-up
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  ih.biSizeImage = DWORD(row) * height_;
+  fh.bfType = 0x4D42;  // "BM"
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
+  std::vector<uint8_t> data(ih.biSizeImage);
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* out = data.data() + size_t(height_ - 1 - y) * row;
+    for (int x = 0; x < width_; ++x) {
+      const uint32_t v = bgrx_[size_t(y) * width_ + x];
+      out[x * 3 + 0] = uint8_t(v);
+      out[x * 3 + 1] = uint8_t(v >> 8);
+      out[x * 3 + 2] = uint8_t(v >> 16);
+    }
+  }
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    ADD_FAILURE() << "cannot create " << path << ", error " << GetLastError();
+    return false;
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(file.get(), &fh, sizeof fh, &written, nullptr) && written == sizeof fh &&
+                  WriteFile(file.get(), &ih, sizeof ih, &written, nullptr) && written == sizeof ih &&
+                  WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
+                  written == data.size();
+  if (!ok) ADD_FAILURE() << "cannot write " << path << ", error " << GetLastError();
+  return ok;
+}
+
+}  // namespace driver

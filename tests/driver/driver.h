@@ -1,0 +1,261 @@
+// A test driver for GoogleTest programs under Wine: it starts another Windows program and drives it
+// from the outside, the way a user sees it (windows, message boxes, keys, clicks, pixels), without
+// hooking anything inside it. Every wait is bounded; a wait that runs out records a test failure
+// that says what was awaited, and returns an empty result so that the test can stop.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace driver {
+
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kDefaultTimeoutMs = 10000;
+
+// Waits until `done` holds, checking every kPollMs; false (and a test failure naming `what`) when
+// `timeout_ms` runs out first.
+bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what);
+
+// ---- Handles -----------------------------------------------------------------------------------
+
+// Owns a kernel handle (process, thread, file, event); closes it once.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE h) : h_(h) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept;
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  ~UniqueHandle();
+
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE release();
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// ---- Paths and arguments -----------------------------------------------------------------------
+
+// The Windows path of a Unix path under Wine (Z:\ is /); a path that already names a drive is
+// returned as it is.
+std::string windows_path(const std::string& unix_path);
+
+// "C:\" followed by `relative` (backslashes), on the bench's drive C.
+std::string drive_c(const std::string& relative);
+
+// The folder part of a Windows path, without the last backslash ("C:\a\b.exe" -> "C:\a").
+std::string folder_of(const std::string& windows_path);
+
+// The Windows path of `name` in the bench's screenshot folder (<bench>/screenshots on the Unix
+// side, kept after the run), made if needed.
+std::string screenshot_path(const std::string& name);
+
+// The arguments this test program was started with, without the program itself and without
+// GoogleTest's own flags (--gtest_...). Programs to drive are passed this way, as Unix paths.
+std::vector<std::string> program_arguments();
+
+// A command line that quotes `arguments` the way CommandLineToArgvW and the C runtime split them.
+std::string command_line(const std::vector<std::string>& arguments);
+
+// ---- Processes ---------------------------------------------------------------------------------
+
+// A started program. Destroying a Process that still runs terminates it (and waits for it), so
+// that a failed test leaves nothing behind.
+class Process {
+ public:
+  // Starts `command_line` as given in `current_folder` (empty: ours). An invalid Process and a
+  // test failure (with GetLastError's code) when CreateProcessA fails.
+  static Process start_command_line(const std::string& command_line, const std::string& current_folder);
+  // Starts the program at Windows path `exe` with `arguments` (quoted as needed).
+  static Process start(const std::string& exe, const std::vector<std::string>& arguments = {},
+                       const std::string& current_folder = {});
+
+  Process() = default;
+  Process(Process&&) noexcept = default;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  bool valid() const { return static_cast<bool>(process_); }
+  DWORD id() const { return id_; }
+  HANDLE handle() const { return process_.get(); }  // not owned by the caller
+  DWORD start_error() const { return start_error_; }
+
+  bool running() const;
+  // Waits for the process to end; false and a test failure when it still runs after timeout_ms.
+  bool wait_exit(DWORD timeout_ms = kDefaultTimeoutMs);
+  // The exit code once the process has ended; empty while it runs.
+  std::optional<DWORD> exit_code() const;
+  // Ends the process (last resort) and waits for it to go.
+  void terminate();
+
+ private:
+  UniqueHandle process_;
+  UniqueHandle thread_;
+  DWORD id_ = 0;
+  DWORD start_error_ = 0;
+};
+
+// ---- Windows -----------------------------------------------------------------------------------
+
+// What to look for among a process's top-level windows; an empty field matches any.
+struct WindowQuery {
+  std::string title;       // exact text, GBK
+  std::string class_name;  // exact class name
+  bool visible_only = false;
+};
+
+std::vector<HWND> top_level_windows(DWORD process_id, const WindowQuery& query = {});
+HWND find_window(DWORD process_id, const WindowQuery& query);
+// Polls for the window; nullptr and a test failure when it does not appear in time.
+HWND wait_window(DWORD process_id, const WindowQuery& query, DWORD timeout_ms = kDefaultTimeoutMs);
+bool wait_visible(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+bool wait_gone(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+
+std::string window_text(HWND window);
+std::string class_name(HWND window);
+
+struct WindowInfo {
+  RECT rect{};           // screen coordinates
+  RECT client{};         // client coordinates (left, top are 0)
+  POINT client_origin{}; // the client area's top left in screen coordinates
+  LONG style = 0;
+  LONG ex_style = 0;
+  std::string class_name;
+  std::string text;
+  DWORD class_style = 0;         // GCL_STYLE
+  // The class's handles; empty when the system does not tell them to another process (Wine 8).
+  std::optional<HCURSOR> class_cursor;    // GCL_HCURSOR; not owned
+  std::optional<HBRUSH> class_brush;      // GCL_HBRBACKGROUND; not owned
+  std::optional<HICON> class_icon;        // GCL_HICON; not owned
+  std::optional<HICON> class_icon_small;  // GCL_HICONSM; not owned
+  HICON icon_big = nullptr;       // WM_GETICON ICON_BIG; not owned
+  HICON icon_small = nullptr;     // WM_GETICON ICON_SMALL; not owned
+  bool visible = false;
+  bool enabled = false;
+};
+WindowInfo read_window(HWND window);
+
+struct ChildInfo {
+  HWND hwnd = nullptr;  // not owned
+  int id = 0;           // GetDlgCtrlID
+  std::string class_name;
+  std::string text;
+  RECT rect{};          // relative to the parent's client area
+  LONG style = 0;
+  LONG ex_style = 0;
+  bool visible = false;
+  bool enabled = false;
+  HFONT font = nullptr;          // WM_GETFONT; not owned
+  bool default_gui_font = false; // font is GetStockObject(DEFAULT_GUI_FONT)
+};
+// The direct children of `parent`, in z-order.
+std::vector<ChildInfo> children(HWND parent);
+
+// Another thread's input state (GetGUIThreadInfo of the window's thread).
+struct GuiThreadState {
+  HWND focus = nullptr;   // not owned
+  HWND active = nullptr;  // not owned
+  HWND capture = nullptr; // not owned
+};
+std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread);
+HWND focused_window(HWND any_window_of_thread);
+// Waits until the thread of `window` has its keyboard focus on `expected`.
+bool wait_focus(HWND window, HWND expected, DWORD timeout_ms = kDefaultTimeoutMs);
+
+// ---- Message boxes -----------------------------------------------------------------------------
+
+constexpr const char* kDialogClass = "#32770";
+
+struct DialogButton {
+  HWND hwnd = nullptr;  // not owned
+  int id = 0;           // IDOK, IDCANCEL, ...
+  std::string text;
+};
+
+struct MessageBoxInfo {
+  HWND hwnd = nullptr;    // not owned
+  HWND owner = nullptr;   // GW_OWNER; not owned
+  std::string title;
+  std::string text;       // the message
+  std::vector<DialogButton> buttons;  // visible buttons, left to right
+  bool has_icon = false;  // a visible SS_ICON static
+  HICON icon = nullptr;   // STM_GETICON of that static; not owned
+  RECT icon_rect{};       // screen coordinates
+  LONG style = 0;
+  LONG ex_style = 0;      // WS_EX_TOPMOST for a system-modal box
+};
+
+// A visible dialog box of the process (any, or with `title`); nullptr and a test failure on timeout.
+HWND wait_dialog(DWORD process_id, const std::string& title = {}, DWORD timeout_ms = kDefaultTimeoutMs);
+MessageBoxInfo read_message_box(HWND box);
+// Presses the box's button `button_id` (WM_COMMAND posted to the box, as the button would) and
+// waits until the box is gone.
+bool dismiss(HWND box, int button_id, DWORD timeout_ms = kDefaultTimeoutMs);
+
+// ---- Input -------------------------------------------------------------------------------------
+
+enum Modifiers : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
+
+// Brings the top-level window of `window` to the foreground; false and a test failure when it does
+// not get there in time.
+bool bring_to_foreground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+
+// A key as a user types it: the window comes to the foreground, then SendInput presses the
+// modifiers, the key, and releases them in reverse. The key goes to whatever has the focus there.
+bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
+
+// WM_KEYDOWN / WM_KEYUP posted straight to `target` (no foreground, no keyboard state: the target
+// sees no modifiers through GetKeyState; `modifiers` only sets the Alt bit of WM_SYSKEYDOWN).
+bool post_key(HWND target, WORD virtual_key, unsigned modifiers = kNone);
+
+// A left click at `client_point` of `window` with SendInput (moves the real cursor there).
+bool click(HWND window, POINT client_point);
+// A left click in the middle of `window`.
+bool click_center(HWND window);
+
+// ---- Screenshots -------------------------------------------------------------------------------
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  bool operator!=(const Rgb& o) const { return !(*this == o); }
+};
+// True when every channel differs by at most `tolerance`.
+bool close_to(Rgb a, Rgb b, int tolerance);
+Rgb rgb_of(COLORREF c);
+
+// A 32-bit top-down screenshot.
+class Image {
+ public:
+  Image() = default;
+  Image(int width, int height) : width_(width), height_(height), bgrx_(size_t(width) * height) {}
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return bgrx_.empty(); }
+  Rgb pixel(int x, int y) const;
+  uint32_t* data() { return bgrx_.data(); }
+  // A 24-bit bottom-up BMP file.
+  bool save_bmp(const std::string& path) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> bgrx_;  // 0x00RRGGBB, rows top to bottom
+};
+
+// The screen inside `screen_rect` (GetDC(nullptr) + BitBlt into a DIB section).
+Image capture(const RECT& screen_rect);
+Image capture_screen();            // the whole virtual screen
+Image capture_window(HWND window); // its window rectangle, frame included
+Image capture_client(HWND window); // its client area
+
+}  // namespace driver

@@ -1,0 +1,74 @@
+// The program the driver's own test drives: one window with one button. A click on the button (or
+// Space while it has the focus) shows a message box; Esc alone closes the window. The exit code is
+// the number given on the command line plus the answer of the last message box (0 if none).
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kClass = "VelmoraDriverHelper";
+constexpr const char* kTitle = "驱动测试窗口";
+constexpr const char* kButtonText = "按钮";
+constexpr const char* kBoxTitle = "助手消息";
+constexpr const char* kBoxText = "按钮已按下";
+constexpr int kButtonId = 1001;
+
+HWND g_button = nullptr;  // not owned: a child of the window
+int g_answer = 0;
+
+LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      g_button = CreateWindowExA(0, "BUTTON", kButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                 20, 30, 100, 40, w, reinterpret_cast<HMENU>(kButtonId),
+                                 GetModuleHandleA(nullptr), nullptr);
+      if (g_button == nullptr) return -1;
+      SendMessageA(g_button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(g_button);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wp) == kButtonId && HIWORD(wp) == BN_CLICKED) {
+        g_answer = MessageBoxA(w, kBoxText, kBoxTitle, MB_OKCANCEL | MB_ICONINFORMATION);
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  const int base = __argc > 1 ? std::atoi(__argv[1]) : 0;
+  WNDCLASSA wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClass;
+  if (!RegisterClassA(&wc)) return -1;
+  HWND w = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 80, 400, 300,
+                           nullptr, nullptr, instance, nullptr);
+  if (w == nullptr) return -1;
+  ShowWindow(w, show);
+  UpdateWindow(w);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Esc alone closes the window; with Shift, Ctrl or Alt it does nothing.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      if (GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
+        DestroyWindow(w);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return base + g_answer;
+}
