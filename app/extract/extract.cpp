@@ -1,0 +1,221 @@
+#include "app/extract/extract.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <minizip/unzip.h>
+
+#include "app/extract/entry_rules.h"
+#include "app/extract/path_rules.h"
+#include "app/extract/win32_fs.h"
+#include "app/extract/zip_io.h"
+
+namespace extract {
+namespace {
+
+// Entry data goes through this buffer piece by piece, whatever the entry's size.
+constexpr std::size_t kDataBufferSize = 64 * 1024;
+// A local extra field's length is a 16-bit field.
+constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
+
+// Creates each missing folder level of `path` (ending with a backslash), outermost first.
+bool CreateFolders(const std::string& path, const LeadBytes& lead) {
+  for (std::size_t length : FolderPrefixLengths(path, lead)) {
+    const std::string prefix = path.substr(0, length);
+    if (!PathExists(prefix) && !CreateFolder(prefix).ok) return false;
+  }
+  return true;
+}
+
+bool ArchivePassesSignatureTest(const std::string& archivePath) {
+  File file;
+  if (!File::OpenForReading(archivePath, &file).ok) return false;
+  uint8_t head[kSignatureBytes];
+  std::size_t got = 0;
+  if (!file.Read(head, sizeof head, &got).ok) return false;
+  return PassesSignatureTest(head, got);
+}
+
+enum class EntryState { kRead, kNoMore, kUnreadable };
+
+// One call of ExtractArchive: the open archive, the current entry and the counts.
+class Extraction {
+ public:
+  explicit Extraction(ProgressListener* progress)
+      : progress_(progress),
+        lead_(SystemLeadBytes()),
+        extra_(kLocalExtraFieldMax),
+        buffer_(kDataBufferSize) {}
+
+  int32_t Run(const std::string& archivePath, const std::string& destination);
+
+ private:
+  int32_t End(int32_t result);
+  bool Notify(uint32_t current);
+  EntryState ReadEntry(bool first);
+  std::optional<std::string_view> EntryName() const;
+  bool ExtractEntry();
+  bool WriteEntryFile(const std::string& path);
+  FileTimes EntryTimes() const;
+
+  ProgressListener* progress_;  // not owned; may be null
+  LeadBytes lead_;
+  std::string folder_;  // the destination folder, ending with a backslash
+  Archive archive_;
+  uint32_t total_ = 0;
+  // The current entry: its central-directory record, name and local extra field.
+  unz_file_info64 info_{};
+  std::array<char, kPathLimit> name_{};
+  std::vector<uint8_t> extra_;
+  std::size_t extraSize_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+int32_t Extraction::Run(const std::string& archivePath, const std::string& destination) {
+  if (!PathExists(archivePath)) return End(kExtractMissing);
+  folder_ = WithTrailingBackslash(destination, lead_);
+  if (!PathExists(destination) && !CreateFolders(folder_, lead_)) return End(kExtractFailed);
+  if (!ArchivePassesSignatureTest(archivePath)) return End(kExtractFailed);
+  archive_ = Archive::Open(archivePath);
+  if (!archive_.IsOpen()) return End(kExtractFailed);
+
+  for (bool first = true; ReadEntry(first) == EntryState::kRead; first = false) {
+    unzCloseCurrentFile(archive_.Get());
+    ++total_;
+  }
+
+  for (uint32_t i = 0;; ++i) {
+    switch (ReadEntry(i == 0)) {
+      case EntryState::kNoMore: return End(kExtractDone);
+      // Later entries are left out, so the archive was not unpacked.
+      case EntryState::kUnreadable: return End(kExtractFailed);
+      case EntryState::kRead: break;
+    }
+    if (!ExtractEntry()) return End(kExtractFailed);
+    if (!Notify(i)) {
+      archive_.Close();
+      return kExtractDone;
+    }
+  }
+}
+
+int32_t Extraction::End(int32_t result) {
+  Notify(total_);
+  archive_.Close();
+  return result;
+}
+
+bool Extraction::Notify(uint32_t current) {
+  return progress_ == nullptr || progress_->OnProgress(Percentage(current, total_));
+}
+
+// Reads the current entry's central-directory record, checks its method, opens its data
+// (minizip compares the local header with the record) and reads its local extra field. The
+// entry's data stays open after kRead.
+EntryState Extraction::ReadEntry(bool first) {
+  unzFile zip = archive_.Get();
+  if (first) {
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return EntryState::kUnreadable;
+    if (global.number_entry == 0) return EntryState::kNoMore;
+  }
+  const int moved = first ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
+  if (moved == UNZ_END_OF_LIST_OF_FILE) return EntryState::kNoMore;
+  if (moved != UNZ_OK) return EntryState::kUnreadable;
+  if (unzGetCurrentFileInfo64(zip, &info_, name_.data(), name_.size(), nullptr, 0, nullptr, 0) !=
+      UNZ_OK) {
+    return EntryState::kUnreadable;
+  }
+  // minizip would hand out the raw data of other methods.
+  if (info_.compression_method != 0 && info_.compression_method != Z_DEFLATED) {
+    return EntryState::kUnreadable;
+  }
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return EntryState::kUnreadable;
+  const int extraSize = unzGetLocalExtrafield(zip, extra_.data(), extra_.size());
+  if (extraSize < 0) {
+    unzCloseCurrentFile(zip);
+    return EntryState::kUnreadable;
+  }
+  extraSize_ = static_cast<std::size_t>(extraSize);
+  return EntryState::kRead;
+}
+
+// The name as the file functions see it (up to a zero byte); nothing when it is too long.
+std::optional<std::string_view> Extraction::EntryName() const {
+  if (info_.size_filename >= kPathLimit) return std::nullopt;
+  return std::string_view(name_.data(), strnlen(name_.data(), info_.size_filename));
+}
+
+bool Extraction::ExtractEntry() {
+  const std::optional<std::string_view> name = EntryName();
+  if (!name) return false;
+  const std::optional<std::string> path = EntryFullPath(folder_, *name, lead_);
+  if (!path) return false;
+  if (IsFolderEntry(info_.external_fa)) {
+    return PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
+  }
+  // Without a password the data cannot be decrypted; nothing is touched.
+  if (info_.flag & kFlagEncrypted) return false;
+  SetNormalAttributes(*path);  // nothing there yet is no fault
+  if (!WriteEntryFile(*path)) return false;
+  SetNormalAttributes(*path);
+  return true;
+}
+
+bool Extraction::WriteEntryFile(const std::string& path) {
+  if (!IsAbsolutePath(path) && !HasDotDotSeparator(path)) {
+    // A failure here shows when the file is created.
+    CreateFolders(std::string(FolderPart(path, lead_)), lead_);
+  }
+  File file;
+  if (!File::CreateForWriting(path, CreationAttributes(info_.external_fa), &file).ok) return false;
+  unzFile zip = archive_.Get();
+  for (;;) {
+    const int got = unzReadCurrentFile(zip, buffer_.data(), static_cast<unsigned>(buffer_.size()));
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!file.Write(buffer_.data(), static_cast<std::size_t>(got)).ok) return false;
+  }
+  // Data that ends short of its recorded size never reaches minizip's CRC-32 check, which runs
+  // when the entry is closed.
+  if (!unzeof(zip)) return false;
+  if (unzCloseCurrentFile(zip) != UNZ_OK) return false;
+  if (file.IsDiskFile()) file.SetTimes(EntryTimes());
+  return true;
+}
+
+// The DOS date and time (local time) for all three, each replaced by the extended timestamp's
+// time where it holds a usable one.
+FileTimes Extraction::EntryTimes() const {
+  const std::optional<uint64_t> dos = DosDateTimeToUtc(static_cast<uint32_t>(info_.dosDate));
+  FileTimes times{dos, dos, dos};
+  const ExtendedTimes ut = ParseExtendedTimestamp(extra_.data(), extraSize_);
+  const auto use = [](const std::optional<int32_t>& unixTime, std::optional<uint64_t>* slot) {
+    if (!unixTime) return;
+    if (const std::optional<uint64_t> t = UnixTimeToFileTime(*unixTime)) *slot = t;
+  };
+  use(ut.lastWrite, &times.lastWrite);
+  use(ut.lastAccess, &times.lastAccess);
+  use(ut.creation, &times.creation);
+  return times;
+}
+
+}  // namespace
+
+int32_t ExtractArchive(const char* archivePath, const char* destination,
+                       ProgressListener* progress) {
+  if (archivePath == nullptr || destination == nullptr) return kExtractMissing;
+  try {
+    Extraction extraction(progress);
+    return extraction.Run(archivePath, destination);
+  } catch (const std::bad_alloc&) {
+    return kExtractFailed;
+  }
+}
+
+}  // namespace extract

@@ -1,0 +1,28 @@
+// Unpacking a ZIP archive file into a folder.
+#pragma once
+
+#include <cstdint>
+
+namespace extract {
+
+// Results of ExtractArchive.
+inline constexpr int32_t kExtractDone = 1;     // the walk over the entries ended, or cancelled
+inline constexpr int32_t kExtractFailed = 0;   // a folder, a file or the archive failed
+inline constexpr int32_t kExtractMissing = -1; // an argument missing, or no archive at the path
+
+// Told the percentage done after each entry and once at the end; answers whether to go on.
+class ProgressListener {
+ public:
+  virtual bool OnProgress(int32_t percent) = 0;
+
+ protected:
+  ~ProgressListener() = default;
+};
+
+// Unpacks the archive at `archivePath` (GBK, like `destination`) under the folder
+// `destination`, creating it when missing. A null path is a missing argument. `progress` may be
+// null. The archive file is closed when this returns.
+int32_t ExtractArchive(const char* archivePath, const char* destination,
+                       ProgressListener* progress);
+
+}  // namespace extract
