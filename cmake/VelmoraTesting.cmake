@@ -34,7 +34,9 @@ function(velmora_wine_test name)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${t_TIMEOUT})
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_bench)
+    # One Wine program at a time on the bench; ctest holds the lock, so a test's timeout
+    # starts when it runs, not while it waits.
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_bench RESOURCE_LOCK wine_bench)
   endif()
 endfunction()
 
