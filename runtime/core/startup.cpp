@@ -1,0 +1,165 @@
+#include "runtime/core/startup.h"
+
+#include <windows.h>
+
+#include <float.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/core/design_check.h"
+#include "runtime/core/window.h"
+
+namespace rt {
+namespace {
+
+constexpr char kFatalTitle[] = "错误";
+constexpr char kFatalHead[] = "运行时出错!\r\n\r\n错误信息：";
+constexpr char kFatalTail[] = "\r\n";
+constexpr UINT kFatalStyle = MB_OK | MB_ICONHAND;  // 0x10
+constexpr UINT kFatalExitCode = static_cast<UINT>(-1);
+
+// The program's state; all of it lives on the one user-interface thread.
+struct Runtime {
+  const ProgramHeader* program = nullptr;
+  std::vector<std::unique_ptr<RuntimeWindow>> windows;
+  bool loopRunning = false;
+  int quitCode = 0;
+};
+
+Runtime& State() {
+  static Runtime runtime;
+  return runtime;
+}
+
+bool AnyWindowLeft() {
+  for (const auto& w : State().windows) {
+    if (w->Handle()) return true;
+  }
+  return false;
+}
+
+void WindowDestroyed() {
+  if (State().loopRunning && !AnyWindowLeft()) PostQuitMessage(0);
+}
+
+bool CheckProgram(const ProgramHeader& program) {
+  if ((program.libraryCount > 0 && !program.libraries) ||
+      (program.routineCount > 0 && !program.routines)) {
+    return false;
+  }
+  for (size_t i = 0; i < program.routineCount; ++i) {
+    if (!program.routines[i]) return false;
+  }
+  std::vector<TypeInfo> types;
+  for (size_t l = 0; l < program.libraryCount; ++l) {
+    const Library* library = program.libraries[l];
+    if (!library || (library->typeCount > 0 && !library->types)) return false;
+    for (size_t t = 0; t < library->typeCount; ++t) {
+      const ComponentType& type = library->types[t];
+      if (!type.create) return false;
+      types.push_back({library->number, type.typeCode, type.events});
+    }
+  }
+  ProgramView view{program.windows, program.windowCount, kWindowType, types.data(), types.size(),
+                   program.routineCount};
+  return CheckDesign(view) == DesignFault::None;
+}
+
+// The folder of the executable, in UTF-16 so that no code page can cut a name wrongly.
+std::wstring ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return {};
+  // "C:\setup.exe" lives in "C:\", which keeps its backslash.
+  path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);
+  return path;
+}
+
+}  // namespace
+
+void RestrictDllSearch() {
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");  // not owned
+  if (!kernel) return;
+  auto set = reinterpret_cast<SetDirectories>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void InitialiseProgram(const ProgramHeader& program) {
+  if (!CheckProgram(program)) FatalError(kReasonDesignUnreadable);
+  State().program = &program;
+  const std::wstring folder = ExecutableFolder();
+  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
+}
+
+void ResetFloatingPoint() {
+  _controlfp(_MCW_EM | _RC_NEAR | _PC_64, _MCW_EM | _MCW_RC | _MCW_PC);
+}
+
+void LoadStartupWindow(uint32_t windowId) {
+  Runtime& rt = State();
+  const WindowDesign* design = nullptr;
+  if (rt.program) {
+    for (size_t i = 0; i < rt.program->windowCount && !design; ++i) {
+      if (rt.program->windows[i].windowId == windowId) design = &rt.program->windows[i];
+    }
+  }
+  if (!design) FatalError(kReasonStartupWindow);
+  std::unique_ptr<RuntimeWindow> window = RuntimeWindow::Load(*rt.program, *design, WindowDestroyed);
+  if (!window) FatalError(kReasonStartupWindow);
+  rt.windows.push_back(std::move(window));
+}
+
+void RunMessageLoop() {
+  Runtime& rt = State();
+  if (!AnyWindowLeft()) return;
+  rt.loopRunning = true;
+  MSG msg{};
+  for (;;) {
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      rt.quitCode = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got == -1) break;
+    bool handled = false;
+    if (msg.hwnd && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
+      HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+      for (const auto& w : rt.windows) {
+        if (w->Handle() && w->Handle() == root) {
+          handled = w->PreTranslate(msg);
+          break;
+        }
+      }
+    }
+    if (handled) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  rt.loopRunning = false;
+}
+
+int ExitProcessing() {
+  State().windows.clear();
+  return State().quitCode;
+}
+
+void FatalError(const char* reason) {
+  const std::string text = std::string(kFatalHead) + reason + kFatalTail;
+  MessageBoxA(nullptr, text.c_str(), kFatalTitle, kFatalStyle);
+  ExitProcess(kFatalExitCode);
+}
+
+}  // namespace rt

@@ -1,0 +1,41 @@
+// The runtime's side of a program's life: its start, the loading of its startup window, the
+// message loop, its end, and the fatal-error report.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/program_header.h"
+
+namespace rt {
+
+// Restricts where DLLs are loaded from to the system folder, so that a DLL planted beside the
+// executable (a download folder) is never loaded. Looked up at run time: systems without
+// SetDefaultDllDirectories still start. Called before anything else.
+void RestrictDllSearch();
+
+// Reads and checks the program header and its window designs, and makes the executable's
+// folder the current folder. A design that does not hold together does not come back.
+void InitialiseProgram(const ProgramHeader& program);
+
+// Floating point for the whole run: every exception masked, rounding to nearest, a 64-bit
+// significand (x87 control word 0x037F).
+void ResetFloatingPoint();
+
+// Builds and shows the window `windowId` of the program's designs; returns at once. A window
+// that cannot be found or created does not come back.
+void LoadStartupWindow(uint32_t windowId);
+
+// Processes messages until the quit message, which comes when the program's last window has
+// been destroyed; returns at once if no window exists.
+void RunMessageLoop();
+
+// Destroys what is left of the program's windows; the exit code: the quit message's code.
+int ExitProcessing();
+
+// The fatal-error report: a message box with `reason`, then the process ends with exit code -1.
+[[noreturn]] void FatalError(const char* reason);
+
+inline constexpr char kReasonDesignUnreadable[] = "载入窗口模板数据段出错!";
+inline constexpr char kReasonStartupWindow[] = "载入启动窗口失败";
+
+}  // namespace rt

@@ -1,0 +1,293 @@
+#include "runtime/core/window.h"
+
+#include <algorithm>
+
+namespace rt {
+namespace {
+
+constexpr char kDefaultClass[] = "rt.Window";
+constexpr UINT kDefaultClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+// A window without an icon of its own shows the program's icon, by this resource name.
+constexpr char kProgramIcon[] = "DEFAULT_ICON";
+constexpr int kBigIconSize = 32;
+constexpr int kSmallIconSize = 16;
+
+const ComponentType* FindType(const ProgramHeader& program, uint32_t typeCode) {
+  for (size_t l = 0; l < program.libraryCount; ++l) {
+    const Library& library = *program.libraries[l];
+    for (size_t t = 0; t < library.typeCount; ++t) {
+      if (library.types[t].typeCode == typeCode) return &library.types[t];
+    }
+  }
+  return nullptr;
+}
+
+DWORD WindowStyle(const WindowProperties& p) {
+  DWORD style = WS_CLIPCHILDREN;  // the picture is never painted over a control
+  switch (p.border) {
+    case BorderStyle::FixedSingle: style |= WS_CAPTION; break;
+  }
+  if (p.controlBox) style |= WS_SYSMENU;
+  if (p.maximizeButton) style |= WS_MAXIMIZEBOX;
+  if (p.minimizeButton) style |= WS_MINIMIZEBOX;
+  return style;
+}
+
+UniqueIcon LoadProgramIcon(int size) {
+  return UniqueIcon(static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), kProgramIcon, IMAGE_ICON, size, size, 0)));
+}
+
+unsigned Modifiers() {
+  unsigned m = 0;
+  if (GetKeyState(VK_SHIFT) < 0) m |= 1;
+  if (GetKeyState(VK_CONTROL) < 0) m |= 2;
+  if (GetKeyState(VK_MENU) < 0) m |= 4;
+  return m;
+}
+constexpr unsigned kShiftOnly = 1;
+constexpr unsigned kAltHeld = 4;
+
+}  // namespace
+
+RuntimeWindow::RuntimeWindow(const ProgramHeader& program, const WindowDesign& design,
+                             DestroyedCallback destroyed)
+    : Component(design.windowId, design.componentId, kWindowTypeCode, this),
+      program_(program),
+      design_(design),
+      destroyed_(destroyed) {}
+
+RuntimeWindow::~RuntimeWindow() {
+  window_.reset();  // while every member that its handlers touch still lives
+}
+
+std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
+                                                   const WindowDesign& design,
+                                                   DestroyedCallback destroyed) {
+  std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
+  if (!window->Build() || !window->CreateComponents()) return nullptr;
+  window->Show();
+  return window;
+}
+
+bool RuntimeWindow::Build() {
+  static ATOM defaultClass = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = kDefaultClassStyle;
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));  // never erased
+    wc.lpszClassName = kDefaultClass;
+    return RegisterClassExA(&wc);
+  }();
+  if (!defaultClass) return false;
+
+  const WindowProperties& p = design_.properties;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  switch (p.start) {
+    case StartPosition::Centred:
+      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), p.width);
+      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), p.height);
+      break;
+  }
+  // WM_NCCREATE hands the new window to this object (window_).
+  if (!CreateWindowExA(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height,
+                       nullptr, nullptr, GetModuleHandleA(nullptr), this)) {
+    return false;
+  }
+  RECT r{};
+  if (GetWindowRect(Handle(), &r) && (r.right - r.left != p.width || r.bottom - r.top != p.height)) {
+    SetWindowPos(Handle(), nullptr, 0, 0, p.width, p.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  bigIcon_ = LoadProgramIcon(kBigIconSize);
+  smallIcon_ = LoadProgramIcon(kSmallIconSize);
+  SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  return true;
+}
+
+bool RuntimeWindow::CreateComponents() {
+  for (size_t i = 0; i < design_.componentCount; ++i) {
+    const ComponentDesign& d = design_.components[i];
+    const ComponentType* type = FindType(program_, d.typeCode);
+    if (!type || !type->create) return false;
+    CreatedComponent made = type->create(design_.windowId, d, Handle(), this);
+    if (!made.component) return false;
+    parts_.push_back({std::move(made.component), made.control, type->notify, &d});
+  }
+  return true;
+}
+
+void RuntimeWindow::Show() {
+  for (const Part& part : parts_) {
+    if (part.control && part.design->visible) ShowWindow(part.control, SW_SHOWNA);
+  }
+  if (design_.properties.visible) ShowWindow(Handle(), SW_SHOWNORMAL);
+}
+
+LRESULT CALLBACK RuntimeWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  RuntimeWindow* self;
+  if (msg == WM_NCCREATE) {
+    self = static_cast<RuntimeWindow*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->window_.reset(hwnd);
+  } else {
+    self = reinterpret_cast<RuntimeWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  return self->OnMessage(msg, wp, lp);
+}
+
+LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  HWND hwnd = Handle();
+  switch (msg) {
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;  // painting covers the whole client area
+    case WM_SETFOCUS: OnSetFocus(); return 0;
+    case WM_ACTIVATE: OnActivate(wp); break;
+    case WM_COMMAND: OnCommand(wp, lp); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_NCDESTROY: {
+      const LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+      OnNcDestroy();
+      return r;
+    }
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
+  const uint32_t colour = design_.properties.backColour;
+  if (colour == kSystemFaceColour) {
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));  // a system brush: not owned
+    return;
+  }
+  UniqueBrush brush(CreateSolidBrush(colour));
+  if (brush) FillRect(dc, &area, brush.get());
+}
+
+void RuntimeWindow::OnPaint() {
+  PaintScope paint(Handle());
+  const WindowProperties& p = design_.properties;
+  if (!pictureDecoded_) {
+    pictureDecoded_ = true;
+    if (p.picture && p.pictureSize) picture_ = Picture::Decode(p.picture, *p.pictureSize);
+  }
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  if (!stretched_.Paint(paint.dc(), picture_, client.right, client.bottom, paint.area())) {
+    FillBackground(paint.dc(), paint.area());
+  }
+}
+
+std::vector<HWND> RuntimeWindow::TabStops() const {
+  std::vector<const Part*> stops;
+  for (const Part& part : parts_) {
+    if (part.control && part.design->tabStop && IsWindowVisible(part.control) &&
+        IsWindowEnabled(part.control)) {
+      stops.push_back(&part);
+    }
+  }
+  std::stable_sort(stops.begin(), stops.end(), [](const Part* a, const Part* b) {
+    return a->design->tabOrder < b->design->tabOrder;
+  });
+  std::vector<HWND> order;
+  for (const Part* part : stops) order.push_back(part->control);
+  return order;
+}
+
+void RuntimeWindow::OnSetFocus() {
+  const std::vector<HWND> stops = TabStops();
+  if (std::find(stops.begin(), stops.end(), lastFocus_) != stops.end()) {
+    SetFocus(lastFocus_);
+  } else if (!stops.empty()) {
+    SetFocus(stops.front());
+  }
+}
+
+void RuntimeWindow::OnActivate(WPARAM wp) {
+  if (LOWORD(wp) != WA_INACTIVE) return;  // activation: DefWindowProc focuses the window
+  HWND focus = GetFocus();
+  if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+}
+
+void RuntimeWindow::MoveFocus(bool backwards) {
+  const std::vector<HWND> stops = TabStops();
+  if (stops.empty()) return;
+  auto at = std::find(stops.begin(), stops.end(), GetFocus());
+  size_t i = at == stops.end() ? 0 : size_t(at - stops.begin());
+  const size_t n = stops.size();
+  if (at != stops.end()) i = backwards ? (i + n - 1) % n : (i + 1) % n;
+  SetFocus(stops[i]);
+}
+
+bool RuntimeWindow::PreTranslate(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  const unsigned mods = Modifiers();
+  switch (msg.wParam) {
+    case VK_ESCAPE:
+      if (mods != 0 || !design_.properties.escCloses) return false;
+      SendMessageA(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // as from the close button
+      return true;
+    case VK_RETURN:  // no default button and no focus moving on Enter
+    case VK_F1:      // no help
+      return mods == 0;
+    case VK_TAB:
+      if (mods != 0 && mods != kShiftOnly) return false;
+      MoveFocus(mods == kShiftOnly);
+      return true;
+  }
+  // Alt with a letter or digit: no caption carries an access key, so nothing is pressed.
+  const bool letterOrDigit = (msg.wParam >= 'A' && msg.wParam <= 'Z') ||
+                             (msg.wParam >= '0' && msg.wParam <= '9');
+  return letterOrDigit && (mods & kAltHeld);
+}
+
+void RuntimeWindow::OnCommand(WPARAM wp, LPARAM lp) {
+  HWND control = reinterpret_cast<HWND>(lp);
+  if (!control) return;
+  for (Part& part : parts_) {
+    if (part.control == control && part.notify) {
+      part.notify(*part.component, HIWORD(wp));
+      return;
+    }
+  }
+}
+
+void RuntimeWindow::Dispatch(const Component& source, int event, int argc, const ArgValue* args,
+                             ArgValue* result) {
+  for (size_t i = 0; i < design_.bindingCount; ++i) {
+    const EventBinding& b = design_.bindings[i];
+    if (b.componentId == source.ComponentId() && b.event == event) {
+      program_.routines[b.routine](result, argc, args);
+      return;
+    }
+  }
+}
+
+void RuntimeWindow::OnClose() {
+  // A bound routine keeps the window by answering the truth value false; unbound, it closes.
+  const ArgValue answer = Raise(kWindowEventCloseRequest, 0, nullptr);
+  if (answer.type == kTypeBool && answer.value == 0) return;
+  DestroyWindow(Handle());
+}
+
+void RuntimeWindow::OnDestroy() {
+  parts_.clear();  // the components go with their window, while it still exists
+}
+
+void RuntimeWindow::OnNcDestroy() {
+  SetWindowLongPtrA(window_.release(), GWLP_USERDATA, 0);
+  lastFocus_ = nullptr;
+  stretched_ = StretchedCopy();
+  picture_ = Picture();
+  smallIcon_.reset();
+  bigIcon_.reset();
+  if (destroyed_) destroyed_();
+}
+
+}  // namespace rt

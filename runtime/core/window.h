@@ -1,0 +1,85 @@
+// A window built from its design: the Win32 window of the runtime's default class, its
+// components, its background picture and its event bindings.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "runtime/core/component.h"
+#include "runtime/core/core_types.h"
+#include "runtime/core/design.h"
+#include "runtime/core/design_check.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/program_header.h"
+#include "runtime/core/win_handles.h"
+
+namespace rt {
+
+// 窗口: what the design check knows of the window itself.
+inline constexpr TypeInfo kWindowType{kCoreLibrary, kWindowTypeCode,
+                                      EventBit(kWindowEventCloseRequest)};
+
+class RuntimeWindow final : public EventSink, public Component {
+ public:
+  // Called once the window's Win32 window has been destroyed.
+  using DestroyedCallback = void (*)();
+
+  // Builds, and shows as the design says, the window of `design`; null when the window or
+  // one of its components cannot be created. `program` and `design` outlive the window.
+  static std::unique_ptr<RuntimeWindow> Load(const ProgramHeader& program,
+                                             const WindowDesign& design,
+                                             DestroyedCallback destroyed);
+  ~RuntimeWindow() override;
+
+  HWND Handle() const { return window_.get(); }  // null once destroyed
+  // Handles a key-down message meant for this window or one of its controls before it is
+  // dispatched; true when the key has been dealt with and goes no further.
+  bool PreTranslate(const MSG& msg);
+
+  void Dispatch(const Component& source, int event, int argc, const ArgValue* args,
+                ArgValue* result) override;
+
+ private:
+  struct Part {
+    std::unique_ptr<Component> component;
+    HWND control;  // not owned; null for a component without a control
+    ControlNotification notify;
+    const ComponentDesign* design;  // not owned
+  };
+
+  RuntimeWindow(const ProgramHeader& program, const WindowDesign& design,
+                DestroyedCallback destroyed);
+  bool Build();
+  bool CreateComponents();
+  void Show();
+
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void OnPaint();
+  void OnSetFocus();
+  void OnActivate(WPARAM wp);
+  void OnCommand(WPARAM wp, LPARAM lp);
+  void OnClose();
+  void OnDestroy();
+  void OnNcDestroy();
+
+  std::vector<HWND> TabStops() const;  // in tab order: visible, enabled, with a tab stop
+  void MoveFocus(bool backwards);
+  void FillBackground(HDC dc, const RECT& area) const;
+
+  const ProgramHeader& program_;
+  const WindowDesign& design_;
+  DestroyedCallback destroyed_;
+  UniqueIcon bigIcon_;    // released after the window that shows them
+  UniqueIcon smallIcon_;
+  UniqueWindow window_;
+  std::vector<Part> parts_;
+  Picture picture_;
+  bool pictureDecoded_ = false;  // tried once, on the first paint
+  StretchedCopy stretched_;
+  HWND lastFocus_ = nullptr;  // not owned: the control that had the focus at deactivation
+};
+
+}  // namespace rt
