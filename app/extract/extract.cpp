@@ -10,6 +10,7 @@
 
 #include <minizip/unzip.h>
 
+#include "app/extract/containment_win32.h"
 #include "app/extract/entry_rules.h"
 #include "app/extract/path_rules.h"
 #include "app/extract/win32_fs.h"
@@ -157,10 +158,13 @@ bool Extraction::ExtractEntry() {
   const std::optional<std::string> path = EntryFullPath(folder_, *name, lead_);
   if (!path) return false;
   if (IsFolderEntry(info_.external_fa)) {
+    if (!FolderEntryStaysInside(folder_, *path, lead_)) return false;
     return PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
   }
   // Without a password the data cannot be decrypted; nothing is touched.
   if (info_.flag & kFlagEncrypted) return false;
+  // Before anything at the path is touched: a link there or on the way refuses the entry.
+  if (!PrepareFileTarget(folder_, *path, lead_)) return false;
   SetNormalAttributes(*path);  // nothing there yet is no fault
   if (!WriteEntryFile(*path)) return false;
   SetNormalAttributes(*path);

@@ -1,0 +1,30 @@
+// Whether a path that the file system has normalised still lies inside a folder, and whether two
+// paths name the same place. Pure byte logic over code-page paths: characters are walked by the
+// lead-byte rule, and only single-byte ASCII letters are compared without regard to case (the
+// file system ignores their case; the second byte of a double-byte character is no letter).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/extract/path_rules.h"
+
+namespace extract {
+
+enum class Target { kFolder, kFile };
+
+// `path` and `folder` as GetFullPathNameA gives them, `folder` ending with a backslash. `path`
+// begins with `folder` and continues with components none of which is empty, "." or ".."
+// (GetFullPathNameA turns "..." into "..", and the file functions would then climb out). A file
+// needs at least one component and no trailing backslash; a folder may be `folder` itself.
+bool LiesWithin(std::string_view folder, std::string_view path, Target target,
+                const LeadBytes& lead);
+
+// The same path but for the case of ASCII letters and one trailing backslash on either side.
+bool SamePlace(std::string_view a, std::string_view b, const LeadBytes& lead);
+
+// A path as GetFinalPathNameByHandleA gives it, without its "\\?\" prefix: "\\?\C:\x" is
+// "C:\x", "\\?\UNC\server\share\x" is "\\server\share\x".
+std::string WithoutVerbatimPrefix(std::string_view path);
+
+}  // namespace extract

@@ -1,0 +1,72 @@
+// Containment of normalised paths: the pure prefix rule under the GBK character walk.
+#include "app/extract/containment.h"
+
+#include <gtest/gtest.h>
+
+namespace extract {
+namespace {
+
+const LeadBytes kGbk = LeadBytes::Gbk();
+
+struct WithinCase {
+  const char* folder;
+  const char* path;
+  Target target;
+  bool within;
+};
+
+class LiesWithinTest : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(LiesWithinTest, FollowsThePrefixAndComponentRule) {
+  const WithinCase& c = GetParam();
+  EXPECT_EQ(LiesWithin(c.folder, c.path, c.target, kGbk), c.within) << c.folder << " | " << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LiesWithinTest,
+    ::testing::Values(
+        WithinCase{"C:\\", "C:\\Velmora\\a.txt", Target::kFile, true},
+        WithinCase{"C:\\", "C:\\Velmora\\", Target::kFolder, true},
+        WithinCase{"C:\\", "C:\\", Target::kFolder, true},
+        WithinCase{"C:\\", "C:\\", Target::kFile, false},
+        WithinCase{"C:\\d\\", "C:\\d\\x\\", Target::kFile, false},  // "x\..." lost its leaf
+        WithinCase{"C:\\d\\", "c:\\D\\x", Target::kFile, true},     // ASCII case is ignored
+        WithinCase{"C:\\d\\", "C:\\dd\\x", Target::kFile, false},
+        WithinCase{"C:\\d\\", "C:\\x", Target::kFile, false},
+        WithinCase{"C:\\d\\", "\\\\.\\CON", Target::kFile, false},
+        WithinCase{"C:\\d\\", "C:\\d\\..\\x", Target::kFile, false},  // "...\x" normalised
+        WithinCase{"C:\\d\\", "C:\\d\\a\\.\\x", Target::kFile, false},
+        WithinCase{"C:\\d\\", "C:\\d\\a\\\\x", Target::kFile, false},
+        WithinCase{"C:\\d\\", "C:\\d\\...\\x", Target::kFile, true},  // a plain name once normalised
+        WithinCase{"C:\\d\\", "C:\\d\\a..\\x", Target::kFile, true},
+        WithinCase{"C:\\d", "C:\\d\\x", Target::kFile, false},  // the folder must end with "\"
+        // "表" is B1 ED, "\xD5\x5C" a character whose second byte is a backslash.
+        WithinCase{"C:\\\xB1\xED\\", "C:\\\xB1\xED\\x", Target::kFile, true},
+        WithinCase{"C:\\\xD5\x5C", "C:\\\xD5\x5C\\x", Target::kFile, false},
+        WithinCase{"C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\x", Target::kFile, true},
+        WithinCase{"C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\\xD5\x5C", Target::kFile, true},
+        // a trail byte is no letter: 0x81 0x61 and 0x81 0x41 are different characters
+        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x41\\x", Target::kFile, false},
+        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x61\\..", Target::kFolder, false},
+        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x61\\.", Target::kFolder, false}));
+
+TEST(SamePlace, IgnoresAsciiCaseAndOneTrailingBackslash) {
+  EXPECT_TRUE(SamePlace("C:\\Velmora\\Sub", "c:\\velmora\\sub\\", kGbk));
+  EXPECT_TRUE(SamePlace("C:\\", "C:\\", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\windows", "C:\\Velmora", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\Velmora", "C:\\Velmora\\sub", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\Velmora\\sub", "C:\\Velmora", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\\x81\x61", "C:\\\x81\x41", kGbk));
+  // The 0x5C of a double-byte character is not a trailing backslash.
+  EXPECT_FALSE(SamePlace("C:\\\xD5\x5C", "C:\\\xD5", kGbk));
+}
+
+TEST(WithoutVerbatimPrefix, StripsTheFinalPathPrefixes) {
+  EXPECT_EQ(WithoutVerbatimPrefix("\\\\?\\C:\\windows"), "C:\\windows");
+  EXPECT_EQ(WithoutVerbatimPrefix("\\\\?\\C:\\"), "C:\\");
+  EXPECT_EQ(WithoutVerbatimPrefix("\\\\?\\UNC\\server\\share\\x"), "\\\\server\\share\\x");
+  EXPECT_EQ(WithoutVerbatimPrefix("C:\\x"), "C:\\x");
+}
+
+}  // namespace
+}  // namespace extract
