@@ -555,6 +555,48 @@ class Selection {
   HGDIOBJ old_; // not owned
 };
 
+// A 32-bit top-down DIB section selected into a memory DC, to draw or copy into.
+class Canvas {
+ public:
+  Canvas(HDC compatible, int width, int height)
+      : width_(width), height_(height), memory_(compatible), dib_(make_dib(compatible, width, height, &bits_)),
+        selected_(memory_.get(), dib_.get()) {}
+  bool ok() const { return memory_.get() != nullptr && dib_.get() != nullptr && bits_ != nullptr; }
+  HDC dc() const { return memory_.get(); }
+  Image image() const {
+    GdiFlush();
+    Image image(width_, height_);
+    const auto* bits = static_cast<const uint32_t*>(bits_);
+    for (size_t i = 0; i < size_t(width_) * height_; ++i) image.data()[i] = bits[i] & 0x00FFFFFF;
+    return image;
+  }
+
+ private:
+  static HBITMAP make_dib(HDC compatible, int width, int height, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(compatible, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+  }
+
+  int width_, height_;
+  void* bits_ = nullptr;  // owned by dib_
+  MemoryDc memory_;
+  GdiObject dib_;
+  Selection selected_;
+};
+
+// Fills the canvas with `c`.
+void fill(const Canvas& canvas, int width, int height, Rgb c) {
+  GdiObject brush(CreateSolidBrush(RGB(c.r, c.g, c.b)));
+  RECT all{0, 0, width, height};
+  FillRect(canvas.dc(), &all, static_cast<HBRUSH>(brush.get()));
+}
+
 }  // namespace
 
 Image capture(const RECT& screen_rect) {
@@ -565,32 +607,126 @@ Image capture(const RECT& screen_rect) {
     return Image();
   }
   ScreenDc screen;
-  MemoryDc memory(screen.get());
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  GdiObject dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!screen.get() || !memory.get() || !dib.get() || !bits) {
+  Canvas canvas(screen.get(), width, height);
+  if (!screen.get() || !canvas.ok()) {
     ADD_FAILURE() << "cannot make a screenshot bitmap, error " << GetLastError();
     return Image();
   }
+  if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), screen_rect.left, screen_rect.top, SRCCOPY)) {
+    ADD_FAILURE() << "BitBlt from the screen failed with error " << GetLastError();
+    return Image();
+  }
+  return canvas.image();
+}
+
+Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb background) {
+  ScreenDc screen;
+  SIZE extent{};
   {
-    Selection selected(memory.get(), dib.get());
-    if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), screen_rect.left, screen_rect.top, SRCCOPY)) {
-      ADD_FAILURE() << "BitBlt from the screen failed with error " << GetLastError();
+    Canvas probe(screen.get(), 1, 1);
+    Selection selected(probe.dc(), font);
+    if (!probe.ok() || !GetTextExtentPoint32A(probe.dc(), text.data(), int(text.size()), &extent)) {
+      ADD_FAILURE() << "cannot measure \"" << text << "\", error " << GetLastError();
       return Image();
     }
-    GdiFlush();
   }
-  Image image(width, height);
-  std::memcpy(image.data(), bits, size_t(width) * height * 4);
-  for (int i = 0; i < width * height; ++i) image.data()[i] &= 0x00FFFFFF;
-  return image;
+  Canvas canvas(screen.get(), extent.cx, extent.cy);
+  if (!canvas.ok()) {
+    ADD_FAILURE() << "cannot make a bitmap of " << extent.cx << " x " << extent.cy;
+    return Image();
+  }
+  fill(canvas, extent.cx, extent.cy, background);
+  Selection selected(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  SetTextColor(canvas.dc(), RGB(colour.r, colour.g, colour.b));
+  TextOutA(canvas.dc(), 0, 0, text.data(), int(text.size()));
+  return canvas.image();
+}
+
+Image render_icon(HICON icon, int size, Rgb background) {
+  ScreenDc screen;
+  Canvas canvas(screen.get(), size, size);
+  if (!canvas.ok()) {
+    ADD_FAILURE() << "cannot make a bitmap of " << size << " x " << size;
+    return Image();
+  }
+  fill(canvas, size, size, background);
+  if (!DrawIconEx(canvas.dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
+    ADD_FAILURE() << "DrawIconEx failed with error " << GetLastError();
+    return Image();
+  }
+  return canvas.image();
+}
+
+UniqueIcon& UniqueIcon::operator=(UniqueIcon&& other) noexcept {
+  if (this != &other) {
+    if (icon_) DestroyIcon(icon_);
+    icon_ = other.icon_;
+    other.icon_ = nullptr;
+  }
+  return *this;
+}
+
+UniqueIcon::~UniqueIcon() {
+  if (icon_) DestroyIcon(icon_);
+}
+
+namespace {
+
+// A program file loaded as data; freed once.
+class DataModule {
+ public:
+  explicit DataModule(const std::string& path)
+      : module_(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
+  ~DataModule() {
+    if (module_) FreeLibrary(module_);
+  }
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+}  // namespace
+
+UniqueIcon load_icon(const std::string& exe, int id, int size) {
+  DataModule module(exe);
+  if (!module.get()) {
+    ADD_FAILURE() << "cannot load " << exe << " as data, error " << GetLastError();
+    return UniqueIcon();
+  }
+  // Not LR_SHARED: the icon is ours to destroy, and stays valid after the module is freed.
+  UniqueIcon icon(static_cast<HICON>(LoadImageA(module.get(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0)));
+  if (!icon) ADD_FAILURE() << "no icon " << id << " at " << size << " in " << exe << ", error " << GetLastError();
+  return icon;
+}
+
+Image Image::crop(const RECT& area) const {
+  const LONG left = std::max<LONG>(area.left, 0), top = std::max<LONG>(area.top, 0);
+  const LONG right = std::min<LONG>(area.right, width_), bottom = std::min<LONG>(area.bottom, height_);
+  if (right <= left || bottom <= top) return Image();
+  Image part(right - left, bottom - top);
+  for (LONG y = top; y < bottom; ++y)
+    std::memcpy(part.data() + size_t(y - top) * part.width_, bgrx_.data() + size_t(y) * width_ + left,
+                size_t(right - left) * 4);
+  return part;
+}
+
+std::optional<RECT> Image::ink_bounds(Rgb background) const {
+  const uint32_t v = (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
+  RECT r{width_, height_, 0, 0};
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (bgrx_[size_t(y) * width_ + x] != v) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x + 1);
+        r.bottom = std::max<LONG>(r.bottom, y + 1);
+      }
+  if (r.right == 0) return std::nullopt;
+  return r;
 }
 
 Image capture_screen() {
@@ -609,6 +745,18 @@ Image capture_client(HWND window) {
   GetClientRect(window, &r);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
   return capture(r);
+}
+
+Image wait_image(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
+                 const std::string& what, DWORD timeout_ms) {
+  Image image;
+  const bool done = wait_until(
+      [&] {
+        image = take();
+        return !image.empty() && ready(image);
+      },
+      timeout_ms, what);
+  return done ? image : Image();
 }
 
 bool Image::save_bmp(const std::string& path) const {

@@ -234,7 +234,7 @@ struct Rgb {
 bool close_to(Rgb a, Rgb b, int tolerance);
 Rgb rgb_of(COLORREF c);
 
-// A 32-bit top-down screenshot.
+// A 32-bit top-down picture: a screenshot or a reference drawn by the driver.
 class Image {
  public:
   Image() = default;
@@ -244,6 +244,16 @@ class Image {
   bool empty() const { return bgrx_.empty(); }
   Rgb pixel(int x, int y) const;
   uint32_t* data() { return bgrx_.data(); }
+  const uint32_t* data() const { return bgrx_.data(); }
+  bool operator==(const Image& o) const {
+    return width_ == o.width_ && height_ == o.height_ && bgrx_ == o.bgrx_;
+  }
+  bool operator!=(const Image& o) const { return !(*this == o); }
+  // The part inside `area` (clipped to the picture).
+  Image crop(const RECT& area) const;
+  // The smallest rectangle that holds every pixel not of colour `background` (text, with its
+  // anti-aliased edges, on a plain face); empty if there is none.
+  std::optional<RECT> ink_bounds(Rgb background) const;
   // A 24-bit bottom-up BMP file.
   bool save_bmp(const std::string& path) const;
 
@@ -252,10 +262,41 @@ class Image {
   std::vector<uint32_t> bgrx_;  // 0x00RRGGBB, rows top to bottom
 };
 
+// Owns an icon; destroyed once.
+class UniqueIcon {
+ public:
+  UniqueIcon() = default;
+  explicit UniqueIcon(HICON icon) : icon_(icon) {}
+  UniqueIcon(UniqueIcon&& other) noexcept : icon_(other.icon_) { other.icon_ = nullptr; }
+  UniqueIcon& operator=(UniqueIcon&& other) noexcept;
+  UniqueIcon(const UniqueIcon&) = delete;
+  UniqueIcon& operator=(const UniqueIcon&) = delete;
+  ~UniqueIcon();
+  HICON get() const { return icon_; }
+  explicit operator bool() const { return icon_ != nullptr; }
+
+ private:
+  HICON icon_ = nullptr;
+};
+
+// The icon resource `id` of the program file `exe` (loaded as data, not run) at size x size.
+UniqueIcon load_icon(const std::string& exe, int id, int size);
+
+// References drawn in this process, to compare with what another process shows where its handles
+// cannot be read (fonts, icons): `text` in `font` on `background` (ink in `colour`), the picture
+// as tight as the text's extent; an icon drawn with DrawIconEx at size x size.
+Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb background);
+Image render_icon(HICON icon, int size, Rgb background);
+
 // The screen inside `screen_rect` (GetDC(nullptr) + BitBlt into a DIB section).
 Image capture(const RECT& screen_rect);
 Image capture_screen();            // the whole virtual screen
 Image capture_window(HWND window); // its window rectangle, frame included
 Image capture_client(HWND window); // its client area
+
+// Takes pictures with `take` until `ready` holds for one (a window shown is not drawn at once under
+// Wine's virtual desktop) and returns it; an empty Image and a test failure on timeout.
+Image wait_image(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
+                 const std::string& what, DWORD timeout_ms = kDefaultTimeoutMs);
 
 }  // namespace driver

@@ -116,26 +116,79 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_TRUE(driver::wait_focus(h.window, h.button));
 }
 
-// Which key input reaches the focused button of another process.
-TEST(Input, Experiment) {
-  for (int method = 0; method < 2; ++method) {
-    Helper h = start_helper(0);
-    ASSERT_TRUE(h.window);
-    ASSERT_TRUE(driver::wait_focus(h.window, h.button));
-    if (method == 0) driver::send_key(h.window, VK_SPACE);
-    else driver::post_key(h.button, VK_SPACE);
-    Sleep(1500);
-    HWND box = driver::find_window(h.process.id(), {"", driver::kDialogClass, true});
-    printf("method %d: box %p\n", method, (void*)box);
-    if (box) driver::dismiss(box, IDOK);
-    if (method == 0) driver::send_key(h.window, VK_ESCAPE);
-    else driver::post_key(h.button, VK_ESCAPE);
-    Sleep(1000);
-    printf("method %d: running after esc %d\n", method, h.process.running());
-  }
+// Keys from this process reach the helper's focused button both ways under Wine: SendInput (after
+// SetForegroundWindow) and WM_KEYDOWN/WM_KEYUP posted to the button. Only SendInput carries
+// modifiers that the program reads with GetKeyState.
+enum class Via { kSendInput, kPostMessage };
+
+bool press(const Helper& h, Via via, WORD key) {
+  return via == Via::kSendInput ? driver::send_key(h.window, key) : driver::post_key(h.button, key);
 }
 
-TEST(MessageBox, ReadAndDismiss) {
+class Keys : public testing::TestWithParam<Via> {};
+
+TEST_P(Keys, SpaceClicksTheFocusedButtonAndEscCloses) {
+  Helper h = start_helper(20);
+  ASSERT_TRUE(h.window);
+  ASSERT_TRUE(driver::wait_focus(h.window, h.button));
+  ASSERT_TRUE(press(h, GetParam(), VK_SPACE));
+  HWND box = driver::wait_dialog(h.process.id(), kBoxTitle);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(driver::dismiss(box, IDOK));
+  ASSERT_TRUE(driver::wait_focus(h.window, h.button));
+  ASSERT_TRUE(press(h, GetParam(), VK_ESCAPE));
+  ASSERT_TRUE(h.process.wait_exit());
+  EXPECT_EQ(h.process.exit_code(), DWORD(20 + IDOK));
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, Keys, testing::Values(Via::kSendInput, Via::kPostMessage),
+                         [](const auto& info) {
+                           return std::string(info.param == Via::kSendInput ? "SendInput" : "PostMessage");
+                         });
+
+TEST(Keys, SendInputCarriesModifiers) {
+  Helper h = start_helper(30);
+  ASSERT_TRUE(h.window);
+  ASSERT_TRUE(driver::wait_focus(h.window, h.button));
+  // Shift+Esc must not close the window; the Space after it, handled in order, proves it was read.
+  ASSERT_TRUE(driver::send_key(h.window, VK_ESCAPE, driver::kShift));
+  ASSERT_TRUE(driver::send_key(h.window, VK_SPACE));
+  HWND box = driver::wait_dialog(h.process.id(), kBoxTitle);
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(h.process.running());
+  ASSERT_TRUE(driver::dismiss(box, IDCANCEL));
+  ASSERT_TRUE(driver::send_key(h.window, VK_ESCAPE));
+  ASSERT_TRUE(h.process.wait_exit());
+  EXPECT_EQ(h.process.exit_code(), DWORD(30 + IDCANCEL));
+}
+
+TEST(Window, ButtonTextIsDrawnInTheDefaultGuiFont) {
+  Helper h = start_helper(0);
+  ASSERT_TRUE(h.window);
+  // Another process's font handle cannot be read under Wine (WM_GETFONT is not sent across
+  // processes): compare the drawn text with the same text drawn here.
+  const driver::Rgb ink = driver::rgb_of(GetSysColor(COLOR_BTNTEXT));
+  const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
+  // Inside the button's frame and focus rectangle, on the face, only the text is drawn.
+  RECT inner{};
+  GetClientRect(h.button, &inner);
+  InflateRect(&inner, -6, -6);
+  // A window shown is not yet drawn: wait for the face inside the frame.
+  const driver::Image inside = driver::wait_image(
+      [&] { return driver::capture_client(h.button).crop(inner); },
+      [&](const driver::Image& i) { return i.pixel(0, 0) == face && i.ink_bounds(face); }, "the button drawn");
+  ASSERT_FALSE(inside.empty());
+  const driver::Image text = inside.crop(*inside.ink_bounds(face));
+  const auto reference = [&](int stock) {
+    const driver::Image r = driver::render_text("按钮", static_cast<HFONT>(GetStockObject(stock)), ink, face);
+    const std::optional<RECT> inked = r.ink_bounds(face);
+    return inked ? r.crop(*inked) : driver::Image();
+  };
+  EXPECT_TRUE(text == reference(DEFAULT_GUI_FONT));
+  EXPECT_FALSE(text == reference(SYSTEM_FONT));
+}
+
+TEST(MessageBoxes, ReadByClickAndDismiss) {
   Helper h = start_helper(10);
   ASSERT_TRUE(h.window);
   ASSERT_TRUE(driver::click_center(h.button));
@@ -146,11 +199,21 @@ TEST(MessageBox, ReadAndDismiss) {
   EXPECT_EQ(m.text, kBoxText);
   ASSERT_EQ(m.buttons.size(), 2u);
   EXPECT_EQ(m.buttons[0].id, IDOK);
+  EXPECT_EQ(m.buttons[0].text, "确定");
   EXPECT_EQ(m.buttons[1].id, IDCANCEL);
-  printf("buttons: %s / %s\n", m.buttons[0].text.c_str(), m.buttons[1].text.c_str());
-  EXPECT_TRUE(m.has_icon);
+  EXPECT_EQ(m.buttons[1].text, "取消");
   EXPECT_EQ(m.owner, h.window);
   EXPECT_FALSE(IsWindowEnabled(h.window));
+  EXPECT_EQ(m.ex_style & WS_EX_TOPMOST, 0);
+  // The icon: the system's information icon, drawn on the box's face.
+  ASSERT_TRUE(m.has_icon);
+  const int size = m.icon_rect.right - m.icon_rect.left;
+  const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
+  const driver::Image shown = driver::capture(m.icon_rect);
+  EXPECT_TRUE(shown == driver::render_icon(LoadIconA(nullptr, IDI_INFORMATION), size, face));
+  EXPECT_FALSE(shown == driver::render_icon(LoadIconA(nullptr, IDI_HAND), size, face));
+  EXPECT_TRUE(driver::capture_window(box).save_bmp(driver::screenshot_path("driver_box.bmp")));
+
   ASSERT_TRUE(driver::dismiss(box, IDCANCEL));
   EXPECT_TRUE(IsWindowEnabled(h.window));
   PostMessageA(h.window, WM_CLOSE, 0, 0);
