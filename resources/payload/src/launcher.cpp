@@ -1,0 +1,121 @@
+// Launcher: lists the examples and starts the viewer and the palette.
+#include <windows.h>
+
+#include "resources/payload/src/render.h"
+#include "resources/payload/src/shapes.h"
+#include "resources/payload/src/text.h"
+#include "resources/payload/src/utils.h"
+#include "resources/payload/src/window.h"
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kHeight = 360;
+constexpr int kBanner = 96;
+constexpr int kListId = 101;
+constexpr int kViewId = 102;
+constexpr int kPaletteId = 103;
+constexpr COLORREF kSlate = RGB(0x24, 0x33, 0x4A);
+constexpr COLORREF kSlateLight = RGB(0x34, 0x48, 0x66);
+constexpr char kExamplesFolder[] = "示例\\";
+constexpr char kViewer[] = "Preview.exe";
+constexpr char kPalette[] = "调色板.exe";
+
+struct Launcher {
+  char folder[MAX_PATH];
+  HWND list;
+};
+
+void FillExamples(Launcher* app) {
+  char examples[MAX_PATH];
+  char pattern[MAX_PATH];
+  vm_join_path(examples, sizeof examples, app->folder, kExamplesFolder);
+  vm_join_path(pattern, sizeof pattern, examples, "*.cpp");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    SendMessageA(app->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  SendMessageA(app->list, LB_SETCURSEL, 0, 0);
+}
+
+void StartProgram(const Launcher* app, const char* program, const char* argument) {
+  char path[MAX_PATH];
+  vm_join_path(path, sizeof path, app->folder, program);
+  if (!vm_start_program(path, argument)) {
+    MessageBoxA(nullptr, path, "无法启动程序", MB_OK | MB_ICONWARNING);
+  }
+}
+
+void ViewSelected(const Launcher* app) {
+  LRESULT index = SendMessageA(app->list, LB_GETCURSEL, 0, 0);
+  if (index == LB_ERR) return;
+  char name[MAX_PATH];
+  if (SendMessageA(app->list, LB_GETTEXTLEN, index, 0) >= MAX_PATH) return;
+  SendMessageA(app->list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name));
+  char examples[MAX_PATH];
+  char file[MAX_PATH];
+  vm_join_path(examples, sizeof examples, app->folder, kExamplesFolder);
+  if (vm_join_path(file, sizeof file, examples, name) < 0) return;
+  StartProgram(app, kViewer, file);
+}
+
+HWND Control(HWND parent, const char* type, const char* text, DWORD style, int x, int y, int w, int h, int id) {
+  HWND control = CreateWindowExA(0, type, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, h, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  return control;
+}
+
+void Paint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  RECT banner = {0, 0, kWidth, kBanner};
+  vm_fill_gradient(dc, &banner, kSlateLight, kSlate, 4);
+  vm_draw_emblem(dc, 52, 44, 28);
+  vm_draw_text(dc, 108, 28, "Velmora", RGB(0xFF, 0xFF, 0xFF));
+  vm_draw_text(dc, 108, 50, "程序启动器：选择一个示例，或打开调色板", RGB(0xC8, 0xD2, 0xE0));
+  vm_draw_text(dc, 20, kBanner + 12, "示例程序", RGB(0x30, 0x30, 0x30));
+  EndPaint(window, &ps);
+}
+
+LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+  auto* app = reinterpret_cast<Launcher*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_CREATE: {
+      app = static_cast<Launcher*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
+      app->list = Control(window, "LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 20, kBanner + 32, 320, 210, kListId);
+      Control(window, "BUTTON", "查看示例", BS_DEFPUSHBUTTON, 360, kBanner + 32, 140, 30, kViewId);
+      Control(window, "BUTTON", "打开调色板", BS_PUSHBUTTON, 360, kBanner + 72, 140, 30, kPaletteId);
+      FillExamples(app);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == kViewId || (LOWORD(wp) == kListId && HIWORD(wp) == LBN_DBLCLK)) {
+        ViewSelected(app);
+      } else if (LOWORD(wp) == kPaletteId) {
+        StartProgram(app, kPalette, nullptr);
+      }
+      return 0;
+    case WM_PAINT:
+      Paint(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wp, lp);
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Launcher app = {};
+  if (vm_program_folder(app.folder, sizeof app.folder) == 0) return 1;
+  if (vm_open_window("VelmoraLauncher", "Velmora 启动器", kWidth, kHeight, Procedure, &app) == nullptr) return 1;
+  return vm_run_messages();
+}
