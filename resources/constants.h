@@ -1,0 +1,20 @@
+// The installer's fixed data: the payload archive and the texts of the install action. All of
+// it is read-only data in the image; users take references and never copy or free it.
+#pragma once
+
+#include "runtime/core/arg_value.h"
+
+namespace res {
+
+// The payload archive as a byte-array value: this head (dimension count 1, byte count), then
+// the archive's bytes (rt::ByteArrayBytes). Assembled into .rdata from the packed archive.
+extern "C" const rt::ByteArrayHead kPayloadArchive;
+
+// The message that ends every install: 69 bytes of GBK and the terminating zero.
+extern const char kClosingMessage[70];
+// The file the payload archive is written to, unpacked from and then removed.
+extern const char kTempArchivePath[];
+// The folder the payload archive is unpacked into.
+extern const char kExtractionRoot[];
+
+}  // namespace res
