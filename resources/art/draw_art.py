@@ -57,10 +57,20 @@ def run(*args):
     subprocess.run(args, check=True)
 
 
-def need_cjpeg():
-    if shutil.which("cjpeg"):
-        return
-    run("apt-get", "install", "-y", "libjpeg-turbo-progs")
+# What the drawing needs, and the Debian package that brings each; a missing font would make
+# ImageMagick fall back to another one silently.
+NEEDED = [
+    (CONVERT, "imagemagick-6.q16"),
+    ("/usr/bin/cjpeg", "libjpeg-turbo-progs"),
+    (LATIN_FONT, "fonts-dejavu-extra"),
+    (CJK_FONT, "fonts-wqy-microhei"),
+]
+
+
+def install_missing():
+    missing = [package for path, package in NEEDED if not os.path.exists(path)]
+    if missing:
+        run("apt-get", "install", "-y", *missing)
 
 
 def fmt(v):
@@ -181,14 +191,14 @@ def encode_background(png, tmp):
     raw = os.path.join(tmp, "background-raw.jpg")
     run(CONVERT, png, "-depth", "8", ppm)
     # Standard tables, 4:2:0, no optimised Huffman codes: cjpeg's baseline defaults.
-    run("cjpeg", "-quality", str(JPEG_QUALITY), "-sample", "2x2,1x1,1x1", "-baseline",
+    run("/usr/bin/cjpeg", "-quality", str(JPEG_QUALITY), "-sample", "2x2,1x1,1x1", "-baseline",
         "-dct", "int", "-outfile", raw, ppm)
     run(sys.executable, os.path.join(TOOLS, "jpeg_markers.py"), raw,
         os.path.join(HERE, "background.jpg"), PRODUCT_FILE)
 
 
 def main():
-    need_cjpeg()
+    install_missing()
     with tempfile.TemporaryDirectory() as tmp:
         png = draw_background(tmp)
         encode_background(png, tmp)
