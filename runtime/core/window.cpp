@@ -146,6 +146,7 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;  // painting covers the whole client area
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); return 0;
     case WM_SETFOCUS: OnSetFocus(); return 0;
     case WM_ACTIVATE: OnActivate(wp); break;
     case WM_COMMAND: OnCommand(wp, lp); return 0;
@@ -158,6 +159,14 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The system caps a window at a little more than the screen; the design's size stands even on a
+// smaller screen, so the cap is raised to it.
+void RuntimeWindow::OnGetMinMaxInfo(MINMAXINFO* info) const {
+  const WindowProperties& p = design_.properties;
+  info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, p.width);
+  info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, p.height);
 }
 
 void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {

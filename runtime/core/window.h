@@ -58,6 +58,7 @@ class RuntimeWindow final : public EventSink, public Component {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void OnPaint();
+  void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnSetFocus();
   void OnActivate(WPARAM wp);
   void OnCommand(WPARAM wp, LPARAM lp);
