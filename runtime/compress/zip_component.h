@@ -1,0 +1,46 @@
+// The archive component type `ZIP压缩` of the compression support library: its `extract`
+// operation and its progress event.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/core/arg_value.h"
+#include "runtime/core/component.h"
+
+namespace rt {
+
+inline constexpr uint32_t kZipComponentTypeCode = 0x00020001;
+// Raised after each entry and at the end with one integer, the percentage done; a handler that
+// answers false stops the extraction after that entry.
+inline constexpr int kProgressEvent = 1;
+
+class ZipComponent : public Component {
+ public:
+  // Makes the component with its hidden child window of `parent`; null when the window cannot
+  // be made.
+  static std::unique_ptr<ZipComponent> Create(uint32_t windowId, uint32_t componentId, HWND parent,
+                                              EventSink* sink);
+  ~ZipComponent() override;
+
+  // Unpacks the archive file at `archivePath` under the folder `destination` (null: missing).
+  // 1 done or cancelled, 0 failed, -1 an argument missing or no archive at the path.
+  int32_t Extract(const char* archivePath, const char* destination);
+
+  // Whether the component's window still exists; events are raised only while it does.
+  bool HasWindow() const { return window_ != nullptr; }
+
+ private:
+  ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* sink, HWND window);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND window_;  // owned; cleared when the window is destroyed from outside (with its parent)
+};
+
+// The `extract` command: args = (component reference, text archive path, text destination
+// folder); result = integer 1, 0 or -1, or 0 when the reference names no live archive component.
+void ExtractCommand(ArgValue* result, int argc, const ArgValue* args);
+
+}  // namespace rt
