@@ -74,7 +74,11 @@ void Paint(HWND window) {
   HDC dc = BeginPaint(window, &ps);
   RECT banner = {0, 0, kWidth, kBanner};
   vm_fill_gradient(dc, &banner, kSlateLight, kSlate, 4);
+  // The emblem's shadow ends at the banner's edge.
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, 0, 0, kWidth, kBanner);
   vm_draw_emblem(dc, 52, 44, 28);
+  RestoreDC(dc, saved);
   vm_draw_text(dc, 108, 28, "Velmora", RGB(0xFF, 0xFF, 0xFF));
   vm_draw_text(dc, 108, 50, "程序启动器：选择一个示例，或打开调色板", RGB(0xC8, 0xD2, 0xE0));
   vm_draw_text(dc, 20, kBanner + 12, "示例程序", RGB(0x30, 0x30, 0x30));
