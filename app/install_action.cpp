@@ -1,0 +1,69 @@
+#include "app/install_action.h"
+
+#include "resources/constants.h"
+#include "runtime/compress/zip_component.h"
+#include "runtime/core/commands.h"
+#include "ui/installer_ids.h"
+
+namespace app {
+
+// What the user can do about any failure of the install.
+#define VELMORA_INSTALL_ADVICE                                                    \
+  "\r\n\r\n请以管理员身份运行安装程序，关闭正在使用已安装文件的程序，" \
+  "并释放C盘的磁盘空间，然后重新安装。"
+
+extern const char kInstallErrorTitle[] = "错误";
+extern const char kArchiveNotWrittenText[] =
+    "安装失败：无法在C盘根目录写入临时安装包。" VELMORA_INSTALL_ADVICE;
+extern const char kFilesNotUnpackedText[] =
+    "安装失败：无法将文件解压到C:\\Velmora。" VELMORA_INSTALL_ADVICE;
+
+#undef VELMORA_INSTALL_ADVICE
+
+namespace {
+
+bool IsTrue(const rt::ArgValue& v) {
+  return v.type == rt::kTypeBool && v.value == 1;
+}
+
+bool IsIntegerOne(const rt::ArgValue& v) {
+  return v.type == rt::kTypeInteger && rt::AsInt(v) == 1;
+}
+
+// The install routine; the text of the error box when the payload was not installed, or null.
+const char* InstallRoutine() {
+  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath),
+                                rt::ByteArrayArg(&res::kPayloadArchive)};
+  const bool written = IsTrue(rt::CallCommand(rt::WriteToFileCommand, 2, write));
+
+  bool unpacked = false;
+  if (written) {
+    const rt::ArgValue extract[] = {
+        rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
+        rt::TextArg(res::kTempArchivePath), rt::TextArg(res::kExtractionRoot)};
+    unpacked = IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract));
+  }
+
+  // Tried in every run: it also takes away a partial archive. A removal that fails alone does
+  // not undo an installation.
+  const rt::ArgValue remove[] = {rt::TextArg(res::kTempArchivePath)};
+  rt::CallCommand(rt::DeleteFileCommand, 1, remove);
+
+  if (!written) return kArchiveNotWrittenText;
+  if (!unpacked) return kFilesNotUnpackedText;
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallAction() {
+  const char* failure = InstallRoutine();
+  const rt::ArgValue box[] = {
+      rt::TextArg(failure ? failure : res::kClosingMessage),
+      rt::IntArg(failure ? static_cast<int32_t>(kInstallErrorStyle) : 0),
+      failure ? rt::TextArg(kInstallErrorTitle) : rt::OmittedArg(),
+  };
+  rt::CallCommand(rt::MessageBoxCommand, 3, box);
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The install action: what a click on the installer's install button does.
+#pragma once
+
+#include <cstdint>
+
+namespace app {
+
+// Writes the payload archive to the temporary archive, unpacks it into the extraction root,
+// removes the temporary archive and then tells the user how it went in a message box. An
+// archive that could not be written is never unpacked (what is at its path is not ours), and a
+// run that did not install the payload ends with an error box instead of the closing message.
+void InstallAction();
+
+// The error box that ends a run that did not install the payload.
+extern const char kInstallErrorTitle[];
+inline constexpr uint32_t kInstallErrorStyle = 0x10;  // stop-sign icon, one OK button
+// Its text, by the step that failed.
+extern const char kArchiveNotWrittenText[];
+extern const char kFilesNotUnpackedText[];
+
+}  // namespace app

@@ -1,0 +1,335 @@
+// Start-up benchmark, run under Wine: the installer beside a plain window program of the same
+// size, started alternately, each timed from CreateProcess to the first complete paint of its
+// window (its client area showing what it should, read from the screen). Also: the time to decode
+// the background picture, to stretch it, a repaint of the installer window beside a BitBlt of its
+// client area, and the peak private memory of both programs.
+//
+//   startup_bench INSTALLER.exe PLAIN.exe [ROUNDS]      (Unix or Windows paths)
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/picture.h"
+#include "runtime/core/core_library.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/win_handles.h"
+
+namespace {
+
+constexpr COLORREF kPlainColour = RGB(40, 120, 200);
+constexpr DWORD kTimeoutMs = 20000;
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string WindowsPath(std::string p) {
+  if (p.size() > 1 && p[1] == ':') return p;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return "Z:" + p;
+}
+
+struct Pixels {
+  std::vector<uint32_t> bgrx;
+  int width = 0, height = 0;
+  uint32_t at(int x, int y) const { return bgrx[size_t(y) * width + x] & 0xFFFFFF; }
+};
+
+// `rect` of the screen (screen coordinates), or of a memory DC holding `bitmap` at 0, 0.
+Pixels Grab(HDC source, int left, int top, int width, int height) {
+  Pixels p;
+  p.width = width;
+  p.height = height;
+  p.bgrx.resize(size_t(width) * height);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  rt::UniqueBitmap dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc dc(CreateCompatibleDC(source));
+  if (!dib || !dc) return p;
+  {
+    rt::ScopedSelect select(dc.get(), dib.get());
+    BitBlt(dc.get(), 0, 0, width, height, source, left, top, SRCCOPY);
+  }
+  memcpy(p.bgrx.data(), bits, p.bgrx.size() * 4);
+  return p;
+}
+
+// The sample points a complete paint must show, and what each must be.
+struct Expectation {
+  std::vector<POINT> points;
+  std::vector<uint32_t> colours;
+};
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8) return false;
+  }
+  return true;
+}
+
+std::vector<POINT> SamplePoints(int width, int height) {
+  std::vector<POINT> points;
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) points.push_back({width * i / 5, height * j / 5});
+  }
+  points.push_back({2, 2});
+  points.push_back({width - 3, height - 3});
+  return points;
+}
+
+// The picture decoded and stretched onto `width` x `height` as the installer paints it.
+Expectation PictureExpectation(int width, int height) {
+  Expectation e;
+  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  HDC screen = GetDC(nullptr);
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL)));
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+               SRCCOPY);
+  }
+  ReleaseDC(nullptr, screen);
+  Pixels p;
+  {
+    rt::ScopedSelect a(to.get(), target.get());
+    p = Grab(to.get(), 0, 0, width, height);
+  }
+  const int buttonLeft = 700, buttonTop = 532;  // leave the button out
+  for (POINT pt : SamplePoints(width, height)) {
+    if (pt.x >= buttonLeft && pt.y >= buttonTop) continue;
+    e.points.push_back(pt);
+    e.colours.push_back(p.at(pt.x, pt.y));
+  }
+  return e;
+}
+
+Expectation PlainExpectation(int width, int height) {
+  Expectation e;
+  e.points = SamplePoints(width, height);
+  const uint32_t bgr = (GetRValue(kPlainColour) << 16) | (GetGValue(kPlainColour) << 8) |
+                       GetBValue(kPlainColour);
+  e.colours.assign(e.points.size(), bgr);
+  return e;
+}
+
+struct Found {
+  DWORD pid;
+  HWND window;
+};
+BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == f->pid && IsWindowVisible(w)) {
+    f->window = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct Run {
+  double msToPaint = 0;
+  SIZE_T peakPrivate = 0;
+  double repaintMs = 0;
+  bool ok = false;
+};
+
+// Starts `exe`, waits for its window's first complete paint, measures repaints, closes it.
+Run Once(const std::string& exe, const std::function<Expectation(int, int)>& expect,
+         int repaints) {
+  Run run;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string cmd = "\"" + exe + "\"";
+  const double start = Now();
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %s: %lu\n", exe.c_str(), GetLastError());
+    return run;
+  }
+  Found found{pi.dwProcessId, nullptr};
+  Expectation e;
+  HDC screen = GetDC(nullptr);
+  while (Now() - start < kTimeoutMs) {
+    if (!found.window) {
+      EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&found));
+      if (!found.window) continue;
+      RECT c{};
+      GetClientRect(found.window, &c);
+      e = expect(c.right, c.bottom);
+    }
+    POINT origin{0, 0};
+    ClientToScreen(found.window, &origin);
+    bool all = !e.points.empty();
+    for (size_t i = 0; all && i < e.points.size(); ++i) {
+      const COLORREF c = GetPixel(screen, origin.x + e.points[i].x, origin.y + e.points[i].y);
+      const uint32_t bgr = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      all = Near(bgr, e.colours[i]);
+    }
+    if (all) {
+      run.msToPaint = Now() - start;
+      run.ok = true;
+      break;
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  if (run.ok && repaints > 0) {
+    std::vector<double> times;
+    for (int i = 0; i < repaints; ++i) {
+      const double t = Now();
+      RedrawWindow(found.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      times.push_back(Now() - t);
+    }
+    run.repaintMs = Median(times);
+  }
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  if (GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+    run.peakPrivate = m.PeakPagefileUsage;
+  }
+  if (found.window) PostMessageA(found.window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return run;
+}
+
+template <typename F>
+double MedianMs(int n, F&& f) {
+  std::vector<double> times;
+  for (int i = 0; i < n; ++i) {
+    const double t = Now();
+    f();
+    times.push_back(Now() - t);
+  }
+  return Median(times);
+}
+
+// Decoding, stretching and a BitBlt of a client-sized bitmap, in this process.
+void InProcess(int width, int height) {
+  const double decode = MedianMs(5, [] {
+    rt::Picture p = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  });
+  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  HDC screen = GetDC(nullptr);
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  double stretch = 0, blit = 0;
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    const int mode = rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL));
+    SetStretchBltMode(to.get(), mode);
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    stretch = MedianMs(5, [&] {
+      StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(),
+                 picture.height(), SRCCOPY);
+      GdiFlush();
+    });
+    blit = MedianMs(20, [&] {
+      BitBlt(screen, 0, 0, width, height, to.get(), 0, 0, SRCCOPY);
+      GdiFlush();
+    });
+  }
+  ReleaseDC(nullptr, screen);
+  std::printf("picture %dx%d: decode %.1f ms (median of 5)\n", picture.width(), picture.height(),
+              decode);
+  std::printf("stretch onto %dx%d (mode of this screen): %.1f ms; BitBlt of that client area: %.2f ms\n",
+              width, height, stretch, blit);
+}
+
+// A window of the runtime in this process with just the picture: its first paint (decode, stretch,
+// copy) and its repaints (copy from the stretched picture), each waited for.
+void RuntimeWindowPaints() {
+  rt::WindowDesign design;
+  design.windowId = 1;
+  design.componentId = 2;
+  design.properties.title = "bench";
+  design.properties.width = 804;
+  design.properties.height = 618;
+  design.properties.picture = res::kBackgroundJpeg;
+  design.properties.pictureSize = &res::kBackgroundJpegSize;
+  const rt::Library* libraries[] = {&rt::CoreLibrary()};
+  const rt::ProgramHeader program{&design, 1, libraries, 1, nullptr, 0};
+  rt::InitialiseProgram(program);
+  rt::LoadStartupWindow(design.windowId);
+  HWND w = FindWindowA(nullptr, "bench");
+  const double first = MedianMs(1, [&] { UpdateWindow(w); });
+  const double repaint = MedianMs(20, [&] {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    GdiFlush();
+  });
+  std::printf("runtime window in this process: first paint %.1f ms, repaint %.2f ms (median of 20)\n",
+              first, repaint);
+  PostMessageA(w, WM_CLOSE, 0, 0);
+  rt::RunMessageLoop();
+  rt::ExitProcessing();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: startup_bench INSTALLER.exe PLAIN.exe [ROUNDS]\n");
+    return 2;
+  }
+  const std::string installer = WindowsPath(argv[1]), plain = WindowsPath(argv[2]);
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
+  std::vector<double> a, b, repaintA, repaintB, ratios;
+  SIZE_T peakA = 0, peakB = 0;
+  int clientW = 0, clientH = 0;
+  for (int i = 0; i < rounds + 1; ++i) {  // the first round warms Wine's caches and is dropped
+    const Run ri = Once(installer, [&](int w, int h) {
+      clientW = w;
+      clientH = h;
+      return PictureExpectation(w, h);
+    }, 20);
+    const Run rp = Once(plain, PlainExpectation, 20);
+    if (!ri.ok || !rp.ok) {
+      std::fprintf(stderr, "round %d: no complete paint seen (installer %d, plain %d)\n", i, ri.ok,
+                   rp.ok);
+      return 1;
+    }
+    if (i == 0) continue;
+    a.push_back(ri.msToPaint);
+    b.push_back(rp.msToPaint);
+    ratios.push_back(ri.msToPaint / rp.msToPaint);
+    repaintA.push_back(ri.repaintMs);
+    repaintB.push_back(rp.repaintMs);
+    peakA = std::max(peakA, ri.peakPrivate);
+    peakB = std::max(peakB, rp.peakPrivate);
+  }
+  std::printf("start to first complete paint, median of %d: installer %.1f ms, plain window %.1f ms\n",
+              rounds, Median(a), Median(b));
+  std::printf("median ratio installer / plain: %.2f\n", Median(ratios));
+  std::printf("repaint of the whole client area (RedrawWindow from outside), median: installer %.2f ms, plain window %.2f ms\n",
+              Median(repaintA), Median(repaintB));
+  std::printf("peak private memory: installer %.1f MiB, plain window %.1f MiB\n",
+              double(peakA) / 1048576, double(peakB) / 1048576);
+  InProcess(clientW, clientH);
+  RuntimeWindowPaints();
+  return 0;
+}

@@ -1,0 +1,122 @@
+// The window machinery inside a process of its own: the installer window's design loaded by the
+// runtime in this test program, where the class's handles, the icons and the font can be read
+// (Wine does not hand them to another process), and where the click's routine can be counted.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "runtime/core/component.h"
+#include "runtime/core/core_types.h"
+#include "runtime/core/startup.h"
+#include "tests/driver/driver.h"
+#include "ui/installer_ids.h"
+#include "ui/installer_window.h"
+#include "ui/libraries.h"
+
+namespace {
+
+int g_clicks = 0;
+void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
+const rt::Routine kRoutines[] = {CountClick};
+const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1, ui::kLibraries, ui::kLibraryCount,
+                                 kRoutines, 1};
+
+class Machinery : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_clicks = 0;
+    rt::InitialiseProgram(kProgram);
+    rt::LoadStartupWindow(ui::kInstallerWindowId);
+    window_ = FindWindowA("rt.Window", "Velmora安装程序");
+    ASSERT_NE(window_, nullptr);
+    button_ = FindWindowExA(window_, nullptr, "Button", nullptr);
+    ASSERT_NE(button_, nullptr);
+  }
+  void TearDown() override {
+    if (IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+    rt::RunMessageLoop();  // ends with the quit message of the last window
+    EXPECT_FALSE(IsWindow(window_));
+    EXPECT_EQ(rt::ExitProcessing(), 0);
+  }
+  HWND window_ = nullptr;
+  HWND button_ = nullptr;
+};
+
+TEST_F(Machinery, DefaultClass) {
+  EXPECT_EQ(GetClassLongA(window_, GCL_STYLE), DWORD(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(window_, GCLP_HCURSOR)),
+            LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND)),
+            GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HICON), 0);
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HICONSM), 0);
+}
+
+TEST_F(Machinery, ProgramIconAt32And16) {
+  const struct { WPARAM which; int size; } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
+  for (const auto& i : icons) {
+    HICON shown = reinterpret_cast<HICON>(SendMessageA(window_, WM_GETICON, i.which, 0));
+    ASSERT_NE(shown, nullptr) << i.size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(shown, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, i.size);
+    EXPECT_EQ(bm.bmHeight, i.size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    driver::UniqueIcon program(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), "DEFAULT_ICON", IMAGE_ICON, i.size, i.size, 0)));
+    ASSERT_TRUE(program);
+    const driver::Rgb grey{128, 128, 128};
+    EXPECT_TRUE(driver::render_icon(shown, i.size, grey) ==
+                driver::render_icon(program.get(), i.size, grey));
+  }
+}
+
+TEST_F(Machinery, ButtonFontAndComponentsAreRegistered) {
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(button_, WM_GETFONT, 0, 0)),
+            GetStockObject(DEFAULT_GUI_FONT));
+  const rt::Component* archive = rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->TypeCode(), 0x00020001u);
+  const rt::Component* button = rt::FindComponent(ui::kInstallerWindowId, ui::kInstallButtonId);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->TypeCode(), rt::kButtonTypeCode);
+  const rt::Component* window = rt::FindComponent(ui::kInstallerWindowId, ui::kWindowComponentId);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->TypeCode(), rt::kWindowTypeCode);
+}
+
+TEST_F(Machinery, EachClickRunsTheBoundRoutineOnce) {
+  SendMessageA(button_, BM_CLICK, 0, 0);
+  EXPECT_EQ(g_clicks, 1);
+  SendMessageA(button_, BM_CLICK, 0, 0);
+  EXPECT_EQ(g_clicks, 2);
+}
+
+TEST_F(Machinery, FocusGoesToTheButtonAndComesBackAfterDeactivation) {
+  SetFocus(window_);
+  EXPECT_EQ(GetFocus(), button_);
+  SendMessageA(window_, WM_ACTIVATE, WA_INACTIVE, 0);
+  SetFocus(nullptr);
+  SetFocus(window_);
+  EXPECT_EQ(GetFocus(), button_);
+}
+
+TEST_F(Machinery, EscapeAloneClosesThroughTheMessageLoop) {
+  PostMessageA(button_, WM_KEYDOWN, VK_ESCAPE, 0);  // no modifier is down in this process
+  rt::RunMessageLoop();
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId), nullptr);
+  EXPECT_EQ(rt::FindComponent(ui::kInstallerWindowId, ui::kInstallButtonId), nullptr);
+}
+
+TEST_F(Machinery, FloatingPointStateIsExtendedNearestAllMasked) {
+  rt::ResetFloatingPoint();
+  unsigned short cw = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  EXPECT_EQ(cw, 0x037F);
+}
+
+}  // namespace

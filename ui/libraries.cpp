@@ -1,0 +1,29 @@
+#include "ui/libraries.h"
+
+#include "runtime/compress/zip_component.h"
+#include "runtime/core/core_library.h"
+#include "runtime/core/core_types.h"
+
+namespace ui {
+namespace {
+
+constexpr uint32_t kCompressionLibrary = 2;
+
+// ZIP压缩 has no control: its hidden window is its own and is never shown.
+rt::CreatedComponent CreateZip(uint32_t windowId, const rt::ComponentDesign& design, HWND parent,
+                               rt::EventSink* sink) {
+  return {rt::ZipComponent::Create(windowId, design.id, parent, sink), nullptr};
+}
+
+constexpr rt::ComponentType kCompressionTypes[] = {
+    {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateZip, nullptr},
+};
+constexpr rt::Library kCompression{kCompressionLibrary, kCompressionTypes,
+                                   sizeof kCompressionTypes / sizeof kCompressionTypes[0]};
+
+}  // namespace
+
+const rt::Library* const kLibraries[] = {&rt::CoreLibrary(), &kCompression};
+const size_t kLibraryCount = sizeof kLibraries / sizeof kLibraries[0];
+
+}  // namespace ui
