@@ -1,0 +1,45 @@
+// A minimal host of the install action: a hidden top-level window that holds ZIP压缩1 under the
+// installer window's identifiers, then one run of the install action, as a click would start it.
+//   install_host            run the install action once; exit code 0
+//   install_host --box-only show only the closing box, through the same command (a baseline)
+#include <windows.h>
+
+#include <cstring>
+
+#include "app/install_action.h"
+#include "resources/constants.h"
+#include "runtime/compress/zip_component.h"
+#include "runtime/core/commands.h"
+#include "ui/installer_ids.h"
+
+namespace {
+
+constexpr char kClass[] = "VelmoraInstallHost";
+constexpr int kNoHost = 2;
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  if (__argc == 2 && std::strcmp(__argv[1], "--box-only") == 0) {
+    const rt::ArgValue box[] = {rt::TextArg(res::kClosingMessage), rt::IntArg(0),
+                                rt::OmittedArg()};
+    rt::CallCommand(rt::MessageBoxCommand, 3, box);
+    return 0;
+  }
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = instance;
+  wc.lpszClassName = kClass;
+  if (!RegisterClassA(&wc)) return kNoHost;
+  HWND window = CreateWindowA(kClass, "install host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                              nullptr, nullptr, instance, nullptr);
+  if (!window) return kNoHost;
+  int code = kNoHost;
+  if (auto zip = rt::ZipComponent::Create(ui::kInstallerWindowId, ui::kZipComponentId, window,
+                                          nullptr)) {
+    app::InstallAction();
+    code = 0;
+  }
+  DestroyWindow(window);
+  return code;
+}

@@ -1,0 +1,325 @@
+// The install action end to end: install_host runs it once per start, with ZIP压缩1 live, as the
+// unprivileged user on the bench's drive C; this process reads and dismisses the box it ends with
+// and looks at what is left on drive C.
+//   install_test HOST.exe PAYLOAD_FOLDER PAYLOAD_ARCHIVE   (Unix paths)
+// The product folder is the one the payload archive was packed from; the archive gives the
+// entries' order.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/install_action.h"
+#include "resources/constants.h"
+#include "runtime/core/commands.h"
+#include "tests/driver/driver.h"
+#include "tests/extract/test_files.h"
+#include "tests/extract/zip_builder.h"
+
+namespace {
+
+const std::string kInstallFolder = "C:\\Velmora\\";
+const std::string kTempArchive = res::kTempArchivePath;
+const std::string kPlantedFolder = "C:\\Planted\\";
+constexpr DWORD kInstallTimeoutMs = 60000;
+
+std::string Argument(size_t i) {
+  const std::vector<std::string> args = driver::program_arguments();
+  return i < args.size() ? driver::windows_path(args[i]) : std::string();
+}
+std::string HostPath() { return Argument(0); }
+std::string PayloadFolder() { return Argument(1) + "\\"; }
+std::string PayloadArchive() { return Argument(2); }
+
+void RemoveTree(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileA(path.c_str());
+    return;
+  }
+  const std::string folder = path.back() == '\\' ? path : path + "\\";
+  std::vector<std::string> inside = ziptest::Tree(folder);
+  std::reverse(inside.begin(), inside.end());  // files and subfolders before their folder
+  for (const std::string& relative : inside) {
+    const std::string full = folder + relative;
+    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (full.back() == '\\') {
+      RemoveDirectoryA(full.c_str());
+    } else {
+      DeleteFileA(full.c_str());
+    }
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+// The payload's files in archive order, as relative Windows paths (GBK).
+std::vector<std::string> PayloadFilesInArchiveOrder() {
+  std::vector<std::string> files;
+  unzFile zip = unzOpen(PayloadArchive().c_str());
+  if (!zip) return files;
+  for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    unz_file_info info{};
+    char name[260] = {};
+    if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      break;
+    }
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string top = "Velmora\\";
+    if (path.compare(0, top.size(), top) != 0) continue;
+    path.erase(0, top.size());
+    if (!path.empty() && path.back() != '\\') files.push_back(path);
+  }
+  unzClose(zip);
+  return files;
+}
+
+// C:\Velmora holds exactly the product's folders and files, byte for byte.
+void ExpectInstalled() {
+  const std::vector<std::string> expected = ziptest::Tree(PayloadFolder());
+  ASSERT_EQ(ziptest::Tree(kInstallFolder), expected);
+  int files = 0, inSubfolder = 0;
+  for (const std::string& relative : expected) {
+    if (relative.back() == '\\') continue;
+    ++files;
+    if (relative.find('\\') != std::string::npos) ++inSubfolder;
+    EXPECT_EQ(ziptest::ReadBytes(kInstallFolder + relative),
+              ziptest::ReadBytes(PayloadFolder() + relative))
+        << relative;
+    EXPECT_EQ(ziptest::Attributes(kInstallFolder + relative) & FILE_ATTRIBUTE_READONLY, 0u);
+  }
+  EXPECT_EQ(files, 20);
+  EXPECT_EQ(inSubfolder, 6);
+}
+
+void ExpectClosingBox(const driver::MessageBoxInfo& box) {
+  EXPECT_EQ(box.title, rt::kDefaultMessageBoxTitle);
+  EXPECT_EQ(box.text, res::kClosingMessage);
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].id, IDOK);
+  EXPECT_EQ(box.icon, nullptr);
+}
+
+void ExpectErrorBox(const driver::MessageBoxInfo& box, const char* text) {
+  EXPECT_EQ(box.title, app::kInstallErrorTitle);
+  EXPECT_EQ(box.text, text);
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].id, IDOK);
+  EXPECT_NE(box.icon, nullptr);  // the stop sign
+}
+
+// A ZIP archive that is not the payload: what someone else left at the temporary archive's path.
+const std::string& PlantedArchive() {
+  static const std::string archive = ziptest::Build(
+      {ziptest::Folder("Planted/"), ziptest::File("Planted/old.txt", "not the payload")});
+  return archive;
+}
+
+// One start of install_host: waits for its box, hands it to `whileShown`, dismisses it with OK
+// and checks the host's exit code.
+void RunInstall(const std::function<void(const driver::MessageBoxInfo&)>& whileShown) {
+  ASSERT_FALSE(HostPath().empty()) << "install_host's path is the first argument";
+  driver::Process host = driver::Process::start(HostPath());
+  ASSERT_TRUE(host.valid());
+  HWND box = driver::wait_dialog(host.id(), {}, kInstallTimeoutMs);
+  ASSERT_TRUE(box);
+  whileShown(driver::read_message_box(box));
+  ASSERT_TRUE(driver::dismiss(box, IDOK));
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0u);
+}
+
+// Holds a file open for as long as it lives, with the given sharing.
+class HeldOpen {
+ public:
+  HeldOpen(const std::string& path, DWORD share)
+      : h_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~HeldOpen() {
+    if (ok()) CloseHandle(h_);
+  }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE h_;
+};
+
+class Install : public ::testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    RemoveTree(kInstallFolder);
+    RemoveTree(kTempArchive);
+    RemoveTree(kPlantedFolder);
+  }
+};
+
+TEST_F(Install, NormalRunThenASecondOverIt) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "second run");
+    RunInstall([](const driver::MessageBoxInfo& box) {
+      ExpectClosingBox(box);
+      // The box comes after the unpacking and the removal.
+      EXPECT_FALSE(ziptest::Exists(kTempArchive));
+      ExpectInstalled();
+    });
+    ExpectInstalled();
+    EXPECT_FALSE(ziptest::Exists(kTempArchive));
+    // Spoil an installed file: the next run replaces it.
+    const std::string spoiled = kInstallFolder + PayloadFilesInArchiveOrder().front();
+    ASSERT_TRUE(ziptest::WriteBytes(spoiled, "spoiled"));
+    ASSERT_TRUE(SetFileAttributesA(spoiled.c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+}
+
+TEST_F(Install, AnOlderArchiveIsReplaced) {
+  ASSERT_TRUE(ziptest::WriteBytes(kTempArchive, PlantedArchive()));
+  RunInstall(ExpectClosingBox);
+  ExpectInstalled();
+  EXPECT_FALSE(ziptest::Exists(kTempArchive));
+  EXPECT_FALSE(ziptest::Exists(kPlantedFolder));
+}
+
+// An archive at the path that cannot be replaced is not ours: nothing is unpacked from it.
+TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
+  const struct {
+    const char* what;
+    bool readOnly;
+    bool heldOpen;  // by this process, shared with readers only
+  } cases[] = {{"read-only", true, false}, {"held open by another program", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    ASSERT_TRUE(ziptest::WriteBytes(kTempArchive, PlantedArchive()));
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesA(kTempArchive.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    std::unique_ptr<HeldOpen> held;
+    if (c.heldOpen) {
+      held = std::make_unique<HeldOpen>(kTempArchive, FILE_SHARE_READ);
+      ASSERT_TRUE(held->ok());
+    }
+    RunInstall([](const driver::MessageBoxInfo& box) {
+      ExpectErrorBox(box, app::kArchiveNotWrittenText);
+    });
+    held.reset();
+    EXPECT_EQ(ziptest::ReadBytes(kTempArchive), PlantedArchive());
+    EXPECT_FALSE(ziptest::Exists(kPlantedFolder));
+    EXPECT_FALSE(ziptest::Exists(kInstallFolder));
+  }
+}
+
+// A file of the installation in use: the unpacking stops at it; the entries before it are
+// written again, the ones after it are not reached; the temporary archive is removed.
+TEST_F(Install, AnInstalledFileInUseStopsTheUnpacking) {
+  RunInstall(ExpectClosingBox);
+  ExpectInstalled();
+  const std::vector<std::string> files = PayloadFilesInArchiveOrder();
+  ASSERT_EQ(files.size(), 20u);
+  const size_t held = 7;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (i != held) {
+      ASSERT_TRUE(ziptest::WriteBytes(kInstallFolder + files[i], "stale"));
+    }
+  }
+  {
+    HeldOpen inUse(kInstallFolder + files[held], 0);
+    ASSERT_TRUE(inUse.ok());
+    RunInstall([](const driver::MessageBoxInfo& box) {
+      ExpectErrorBox(box, app::kFilesNotUnpackedText);
+      EXPECT_FALSE(ziptest::Exists(kTempArchive));
+    });
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const std::optional<std::string> now = ziptest::ReadBytes(kInstallFolder + files[i]);
+    if (i <= held) {
+      EXPECT_EQ(now, ziptest::ReadBytes(PayloadFolder() + files[i]));
+    } else {
+      EXPECT_EQ(now, std::string("stale"));
+    }
+  }
+  EXPECT_FALSE(ziptest::Exists(kTempArchive));
+
+  // Once the file is free again, a further run installs everything.
+  RunInstall(ExpectClosingBox);
+  ExpectInstalled();
+}
+
+// Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).
+TEST(InstallUnwritableRoot, ErrorBoxAndNothingNew) {
+  ASSERT_FALSE(ziptest::Exists(kTempArchive));
+  ASSERT_FALSE(ziptest::Exists(kInstallFolder));
+  RunInstall([](const driver::MessageBoxInfo& box) {
+    ExpectErrorBox(box, app::kArchiveNotWrittenText);
+  });
+  EXPECT_FALSE(ziptest::Exists(kTempArchive));
+  EXPECT_FALSE(ziptest::Exists(kInstallFolder));
+}
+
+// Figures for the notes, no assertion on speed: the time from starting install_host until its
+// box is up, against the same for a host that shows the box alone, and the host's memory while
+// the box is up.
+TEST_F(Install, Figures) {
+  struct Run {
+    double ms;
+    SIZE_T peakPrivate, private_;
+  };
+  const auto measure = [](const std::vector<std::string>& args) {
+    Run run{};
+    const auto start = std::chrono::steady_clock::now();
+    driver::Process host = driver::Process::start(HostPath(), args);
+    if (!host.valid()) return run;
+    HWND box = nullptr;
+    while (!box && host.running()) {
+      box = driver::find_window(host.id(), {"", driver::kDialogClass, true});
+      if (!box) Sleep(1);
+    }
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(host.handle(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters)) {
+      run.peakPrivate = counters.PeakPagefileUsage;
+      run.private_ = counters.PrivateUsage;
+    }
+    if (box) driver::dismiss(box, IDOK);
+    host.wait_exit(kInstallTimeoutMs);
+    return run;
+  };
+  const auto median = [](std::vector<Run> runs, double Run::*field) {
+    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return a.*field < b.*field; });
+    return runs[runs.size() / 2].*field;
+  };
+  std::vector<Run> installs, boxes;
+  for (int i = 0; i < 5; ++i) {
+    Clean();
+    installs.push_back(measure({}));
+    boxes.push_back(measure({"--box-only"}));
+  }
+  ExpectInstalled();
+  const double install = median(installs, &Run::ms), box = median(boxes, &Run::ms);
+  SIZE_T peak = 0, peakBox = 0;
+  for (const Run& r : installs) peak = std::max(peak, r.peakPrivate);
+  for (const Run& r : boxes) peakBox = std::max(peakBox, r.peakPrivate);
+  std::printf("start to box, median of %zu: install %.1f ms, box only %.1f ms: install action %.1f ms\n",
+              installs.size(), install, box, install - box);
+  std::printf("peak private bytes: install %lu KiB, box only %lu KiB\n",
+              static_cast<unsigned long>(peak / 1024), static_cast<unsigned long>(peakBox / 1024));
+}
+
+}  // namespace
