@@ -115,10 +115,10 @@ def write_entry(out, path, name, raw_name, when):
     folder = name.endswith("/")
     time, date = dos_time(when)
     crc = size = stored = 0
-    header = dict(version=VERSION_FOLDER if folder else VERSION_FILE,
-                  method=METHOD_STORED if folder else METHOD_DEFLATE)
-    out.write(LOCAL.pack(0x04034B50, header["version"], 0, header["method"], time, date,
-                         0, 0, 0, len(raw_name), 0))
+    version = VERSION_FOLDER if folder else VERSION_FILE
+    method = METHOD_STORED if folder else METHOD_DEFLATE
+    # CRC-32 and sizes are patched in once the data is written.
+    out.write(LOCAL.pack(0x04034B50, version, 0, method, time, date, 0, 0, 0, len(raw_name), 0))
     out.write(raw_name)
     if not folder:
         length = os.path.getsize(path)
@@ -145,7 +145,7 @@ def write_entry(out, path, name, raw_name, when):
     if out.tell() >= ARCHIVE_LIMIT:
         raise PackError(f"{name}: the payload archive reaches {out.tell()} bytes with this "
                         f"entry; it must stay below {ARCHIVE_LIMIT} bytes (2 GiB)")
-    return dict(header, time=time, date=date, crc=crc, stored=stored, size=size,
+    return dict(version=version, method=method, time=time, date=date, crc=crc, stored=stored, size=size,
                 raw_name=raw_name, offset=offset, when=when,
                 attributes=ATTRIBUTE_FOLDER if folder else ATTRIBUTE_FILE)
 
