@@ -8,12 +8,25 @@
 
 namespace driver {
 
+namespace {
+
+void handle_messages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace
+
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what) {
   const ULONGLONG end = GetTickCount64() + timeout_ms;
   for (;;) {
     if (done()) return true;
     if (GetTickCount64() >= end) break;
-    Sleep(kPollMs);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
+    handle_messages();
   }
   if (done()) return true;
   ADD_FAILURE() << "timed out after " << timeout_ms << " ms waiting for " << what;
@@ -357,11 +370,13 @@ MessageBoxInfo read_message_box(HWND box) {
       buttons.push_back({c.rect.left, DialogButton{c.hwnd, c.id, c.text}});
     } else if (c.class_name == "Static") {
       if ((c.style & SS_TYPEMASK) == SS_ICON) {
-        info.has_icon = true;
+        // Wine keeps the icon static of a box without icon, empty: only one with an icon counts.
         DWORD_PTR icon = 0;
-        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
+        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon) && icon) {
+          info.has_icon = true;
           info.icon = reinterpret_cast<HICON>(icon);
-        GetWindowRect(c.hwnd, &info.icon_rect);
+          GetWindowRect(c.hwnd, &info.icon_rect);
+        }
       } else if (!c.text.empty()) {
         info.text = c.text;
       }
@@ -371,6 +386,51 @@ MessageBoxInfo read_message_box(HWND box) {
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& b : buttons) info.buttons.push_back(b.second);
   return info;
+}
+
+UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms) {
+  if (!box.has_icon) return 0;
+  static const struct {
+    LPCSTR id;
+    UINT style;
+  } kIcons[] = {{IDI_HAND, MB_ICONHAND},
+                {IDI_QUESTION, MB_ICONQUESTION},
+                {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
+                {IDI_ASTERISK, MB_ICONASTERISK}};
+  const int size = box.icon_rect.right - box.icon_rect.left;
+  const Rgb face = rgb_of(GetSysColor(COLOR_BTNFACE));
+  std::vector<std::pair<Image, UINT>> references;
+  for (const auto& icon : kIcons) references.emplace_back(render_icon(LoadIconA(nullptr, icon.id), size, face), icon.style);
+  UINT found = 0;
+  wait_until(
+      [&] {
+        const Image shown = capture(box.icon_rect);
+        for (const auto& r : references) {
+          if (shown == r.first) found = r.second;
+        }
+        return found != 0;
+      },
+      timeout_ms, "the icon of message box \"" + box.title + "\" to be a system icon");
+  return found;
+}
+
+std::optional<UINT> message_box_buttons(const MessageBoxInfo& box) {
+  static const struct {
+    UINT style;
+    std::vector<int> ids;  // left to right
+  } kSets[] = {{MB_OK, {IDOK}},
+               {MB_OKCANCEL, {IDOK, IDCANCEL}},
+               {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
+               {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}},
+               {MB_YESNO, {IDYES, IDNO}},
+               {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}},
+               {MB_CANCELTRYCONTINUE, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}}};
+  std::vector<int> ids;
+  for (const DialogButton& b : box.buttons) ids.push_back(b.id);
+  for (const auto& set : kSets) {
+    if (set.ids == ids) return set.style;
+  }
+  return std::nullopt;
 }
 
 bool dismiss(HWND box, int button_id, DWORD timeout_ms) {
@@ -451,6 +511,18 @@ bool click(HWND window, POINT client_point) {
     ADD_FAILURE() << "ClientToScreen failed with error " << GetLastError();
     return false;
   }
+  return click_screen(p);
+}
+
+bool click_screen(POINT p) {
+  // Two clicks at one place within the double-click time would be one double click: wait it out.
+  static ULONGLONG last_tick = 0;
+  static POINT last_point{};
+  const ULONGLONG since = GetTickCount64() - last_tick;
+  if (last_tick != 0 && since <= GetDoubleClickTime() &&
+      std::abs(p.x - last_point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+      std::abs(p.y - last_point.y) <= GetSystemMetrics(SM_CYDOUBLECLK))
+    Sleep(DWORD(GetDoubleClickTime() - since + 1));
   // Absolute coordinates run 0..65535 over the virtual screen.
   const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -464,6 +536,8 @@ bool click(HWND window, POINT client_point) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   const UINT sent = SendInput(3, in, sizeof(INPUT));
+  last_tick = GetTickCount64();
+  last_point = p;
   if (sent != 3) {
     ADD_FAILURE() << "SendInput sent " << sent << " of 3 mouse events, error " << GetLastError();
     return false;
@@ -475,6 +549,67 @@ bool click_center(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
   return click(window, POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2});
+}
+
+std::optional<POINT> close_button(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  const int frame = GetSystemMetrics((style & WS_THICKFRAME) ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME);
+  const int y = r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
+  // The close button is the rightmost of the caption's buttons.
+  int first = -1, last = -1;
+  for (int x = r.right - 1; x > r.left && x > r.right - 4 * GetSystemMetrics(SM_CXSIZE); --x) {
+    DWORD_PTR hit = 0;
+    if (!SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &hit))
+      break;
+    if (hit == HTCLOSE) {
+      if (last < 0) last = x;
+      first = x;
+    } else if (last >= 0) {
+      break;
+    }
+  }
+  if (last < 0) {
+    ADD_FAILURE() << "window \"" << window_text(window) << "\" shows no close button";
+    return std::nullopt;
+  }
+  return POINT{(first + last) / 2, y};
+}
+
+namespace {
+
+constexpr const char* kOwnWindowClass = "VelmoraDriverOwnWindow";
+
+ATOM register_own_window_class() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kOwnWindowClass;
+  return RegisterClassA(&wc);
+}
+
+}  // namespace
+
+OwnWindow::OwnWindow() {
+  static const ATOM registered = register_own_window_class();
+  if (registered == 0) {
+    ADD_FAILURE() << "cannot register the test program's window class, error " << GetLastError();
+    return;
+  }
+  hwnd_ = CreateWindowExA(0, kOwnWindowClass, "driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120, nullptr,
+                          nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (hwnd_ == nullptr) {
+    ADD_FAILURE() << "cannot create the test program's window, error " << GetLastError();
+    return;
+  }
+  bring_to_foreground(hwnd_);
+}
+
+OwnWindow::~OwnWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
 }
 
 // ---- Screenshots -------------------------------------------------------------------------------

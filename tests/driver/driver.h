@@ -18,7 +18,8 @@ constexpr DWORD kPollMs = 20;
 constexpr DWORD kDefaultTimeoutMs = 10000;
 
 // Waits until `done` holds, checking every kPollMs; false (and a test failure naming `what`) when
-// `timeout_ms` runs out first.
+// `timeout_ms` runs out first. Between checks it handles this thread's messages, so that windows
+// of the test program (OwnWindow) answer the driven program.
 bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what);
 
 // ---- Handles -----------------------------------------------------------------------------------
@@ -188,18 +189,25 @@ struct MessageBoxInfo {
   std::string title;
   std::string text;       // the message
   std::vector<DialogButton> buttons;  // visible buttons, left to right
-  bool has_icon = false;  // a visible SS_ICON static
-  HICON icon = nullptr;   // STM_GETICON of that static; not owned
+  bool has_icon = false;  // a visible SS_ICON static that holds an icon
+  HICON icon = nullptr;   // STM_GETICON of that static; not owned, not drawable here
   RECT icon_rect{};       // screen coordinates
   LONG style = 0;
   LONG ex_style = 0;      // WS_EX_TOPMOST for a system-modal box
 };
 
+// The MB_ICON... style of the icon the box shows, found by comparing its pixels with the four system
+// icons drawn here (the icon handle of another process cannot be drawn); 0 for a box without an
+// icon. Waits for the icon to be drawn; 0 and a test failure if it matches none in time.
+UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms = kDefaultTimeoutMs);
+// The MB_OK, MB_OKCANCEL, ... style its buttons make; empty for a set no style gives.
+std::optional<UINT> message_box_buttons(const MessageBoxInfo& box);
+
 // A visible dialog box of the process (any, or with `title`); nullptr and a test failure on timeout.
 HWND wait_dialog(DWORD process_id, const std::string& title = {}, DWORD timeout_ms = kDefaultTimeoutMs);
 MessageBoxInfo read_message_box(HWND box);
 // Presses the box's button `button_id` (WM_COMMAND posted to the box, as the button would) and
-// waits until the box is gone.
+// waits until the box is gone. For the way a user does it: click_center(button) or send_key.
 bool dismiss(HWND box, int button_id, DWORD timeout_ms = kDefaultTimeoutMs);
 
 // ---- Input -------------------------------------------------------------------------------------
@@ -218,10 +226,31 @@ bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
 // sees no modifiers through GetKeyState; `modifiers` only sets the Alt bit of WM_SYSKEYDOWN).
 bool post_key(HWND target, WORD virtual_key, unsigned modifiers = kNone);
 
-// A left click at `client_point` of `window` with SendInput (moves the real cursor there).
+// A left click at `screen_point` with SendInput (moves the real cursor there). A click at the place
+// of the previous one waits out the double-click time, so that two clicks stay two clicks.
+bool click_screen(POINT screen_point);
+// A left click at `client_point` of `window`.
 bool click(HWND window, POINT client_point);
 // A left click in the middle of `window`.
 bool click_center(HWND window);
+
+// The screen point of the caption's close button of a top-level window (found with WM_NCHITTEST
+// along the caption); empty and a test failure when it has none.
+std::optional<POINT> close_button(HWND window);
+
+// A plain top-level window of the test program, shown and brought to the foreground, e.g. to take
+// the activation away from the driven program. Destroyed with the object.
+class OwnWindow {
+ public:
+  OwnWindow();
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+  ~OwnWindow();
+  HWND get() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
 
 // ---- Screenshots -------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // The program the driver's own test drives: one window with one button. A click on the button (or
-// Space while it has the focus) shows a message box; Esc alone closes the window. The exit code is
-// the number given on the command line plus the answer of the last message box (0 if none).
+// Space while it has the focus) shows a message box; Esc alone closes the window.
+//   driver_helper BASE [STYLE [OWNER]]
+// The exit code is BASE plus the answer of the last message box (0 if none). STYLE is the box's
+// MessageBoxA style (default MB_OKCANCEL | MB_ICONINFORMATION); OWNER 0 shows it without owner.
 #include <windows.h>
 
 #include <cstdlib>
@@ -16,6 +18,8 @@ constexpr int kButtonId = 1001;
 
 HWND g_button = nullptr;  // not owned: a child of the window
 int g_answer = 0;
+UINT g_box_style = MB_OKCANCEL | MB_ICONINFORMATION;
+bool g_box_owned = true;
 
 LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
@@ -31,7 +35,7 @@ LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COMMAND:
       if (LOWORD(wp) == kButtonId && HIWORD(wp) == BN_CLICKED) {
-        g_answer = MessageBoxA(w, kBoxText, kBoxTitle, MB_OKCANCEL | MB_ICONINFORMATION);
+        g_answer = MessageBoxA(g_box_owned ? w : nullptr, kBoxText, kBoxTitle, g_box_style);
         return 0;
       }
       break;
@@ -46,6 +50,8 @@ LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   const int base = __argc > 1 ? std::atoi(__argv[1]) : 0;
+  if (__argc > 2) g_box_style = UINT(std::strtoul(__argv[2], nullptr, 0));
+  if (__argc > 3) g_box_owned = std::atoi(__argv[3]) != 0;
   WNDCLASSA wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = window_proc;

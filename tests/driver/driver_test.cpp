@@ -18,16 +18,16 @@ std::string helper_path() {
   return args.empty() ? std::string() : driver::windows_path(args[0]);
 }
 
-// The helper, started with exit code base `base`, its window visible.
+// The helper, started with exit code base `base` and the style of its box, its window visible.
 struct Helper {
   driver::Process process;
   HWND window = nullptr;
   HWND button = nullptr;
 };
 
-Helper start_helper(int base) {
+Helper start_helper(int base, UINT box_style = MB_OKCANCEL | MB_ICONINFORMATION, bool box_owned = true) {
   Helper h;
-  h.process = driver::Process::start(helper_path(), {std::to_string(base)});
+  h.process = driver::Process::start(helper_path(), {std::to_string(base), std::to_string(box_style), box_owned ? "1" : "0"});
   if (!h.process.valid()) return h;
   h.window = driver::wait_window(h.process.id(), {kTitle, kClass, false});
   if (h.window == nullptr || !driver::wait_visible(h.window)) return h;
@@ -221,21 +221,130 @@ TEST(MessageBoxes, ReadByClickAndDismiss) {
   EXPECT_EQ(h.process.exit_code(), DWORD(10 + IDCANCEL));
 }
 
-TEST(Screenshot, ClientShowsFaceColour) {
+TEST(Screenshot, ClientAndScreenAndBmpFile) {
   Helper h = start_helper(0);
   ASSERT_TRUE(h.window);
-  Sleep(500);
-  const driver::Image shot = driver::capture_client(h.window);
+  const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
+  const driver::Image shot = driver::wait_image([&] { return driver::capture_client(h.window); },
+                                                [&](const driver::Image& i) { return i.pixel(5, 5) == face; },
+                                                "the helper's client area drawn");
   ASSERT_FALSE(shot.empty());
   RECT client{};
   GetClientRect(h.window, &client);
   EXPECT_EQ(shot.width(), client.right);
   EXPECT_EQ(shot.height(), client.bottom);
-  EXPECT_EQ(shot.pixel(5, 5), driver::rgb_of(GetSysColor(COLOR_BTNFACE)));
-  EXPECT_TRUE(shot.save_bmp(driver::screenshot_path("driver_helper.bmp")));
+  // The whole screen holds the same pixels where the client area is.
   const driver::Image screen = driver::capture_screen();
   EXPECT_EQ(screen.width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(screen.height(), GetSystemMetrics(SM_CYSCREEN));
+  const driver::WindowInfo w = driver::read_window(h.window);
+  const RECT on_screen{w.client_origin.x, w.client_origin.y, w.client_origin.x + client.right,
+                       w.client_origin.y + client.bottom};
+  EXPECT_TRUE(screen.crop(on_screen) == shot);
+
+  const std::string path = driver::screenshot_path("driver_helper.bmp");
+  ASSERT_TRUE(shot.save_bmp(path));
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &file));
+  const DWORD row = (DWORD(shot.width()) * 3 + 3) & ~3u;
+  EXPECT_EQ(file.nFileSizeLow, 14 + 40 + row * DWORD(shot.height()));
   EXPECT_TRUE(screen.save_bmp(driver::screenshot_path("driver_screen.bmp")));
+}
+
+// Message boxes of every kind the install action shows: their buttons, icon, owner, modality, and
+// the three ways to press a button.
+enum class Press { kCommand, kClick, kEnter };
+
+struct BoxCase {
+  const char* name;
+  UINT style;
+  bool owned;
+  UINT buttons;
+  UINT icon;
+  bool window_disabled;
+  bool topmost;
+  Press press;
+  int answer;  // the first button's id
+};
+
+class Boxes : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(Boxes, ReadAndPress) {
+  const BoxCase& c = GetParam();
+  Helper h = start_helper(50, c.style, c.owned);
+  ASSERT_TRUE(h.window);
+  ASSERT_TRUE(driver::wait_focus(h.window, h.button));
+  ASSERT_TRUE(driver::send_key(h.window, VK_SPACE));
+  HWND box = driver::wait_dialog(h.process.id(), kBoxTitle);
+  ASSERT_TRUE(box);
+  const driver::MessageBoxInfo m = driver::read_message_box(box);
+  EXPECT_EQ(m.text, kBoxText);
+  EXPECT_EQ(driver::message_box_buttons(m), c.buttons);
+  EXPECT_EQ(driver::message_box_icon(m), c.icon);
+  EXPECT_EQ(m.owner, c.owned ? h.window : nullptr);
+  EXPECT_EQ(IsWindowEnabled(h.window) == FALSE, c.window_disabled);
+  EXPECT_EQ((m.ex_style & WS_EX_TOPMOST) != 0, c.topmost);
+  ASSERT_FALSE(m.buttons.empty());
+  switch (c.press) {
+    case Press::kCommand:
+      ASSERT_TRUE(driver::dismiss(box, c.answer));
+      break;
+    case Press::kClick:
+      ASSERT_TRUE(driver::click_center(m.buttons.front().hwnd));
+      ASSERT_TRUE(driver::wait_gone(box));
+      break;
+    case Press::kEnter:  // the first button is the default one
+      ASSERT_TRUE(driver::send_key(box, VK_RETURN));
+      ASSERT_TRUE(driver::wait_gone(box));
+      break;
+  }
+  ASSERT_TRUE(driver::send_key(h.window, VK_ESCAPE));
+  ASSERT_TRUE(h.process.wait_exit());
+  EXPECT_EQ(h.process.exit_code(), DWORD(50 + c.answer));
+}
+
+const BoxCase kBoxCases[] = {
+    {"TaskModalStopWithoutOwner", MB_OK | MB_ICONHAND | MB_TASKMODAL, false, MB_OK, MB_ICONHAND, true, false,
+     Press::kCommand, IDOK},
+    {"OwnedQuestion", MB_YESNO | MB_ICONQUESTION, true, MB_YESNO, MB_ICONQUESTION, true, false, Press::kClick, IDYES},
+    {"SystemModalWarningWithoutOwner", MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, false, MB_OKCANCEL,
+     MB_ICONEXCLAMATION, false, true, Press::kEnter, IDOK},
+    {"OwnedRetryWithoutIcon", MB_RETRYCANCEL, true, MB_RETRYCANCEL, 0, true, false, Press::kEnter, IDRETRY},
+};
+
+INSTANTIATE_TEST_SUITE_P(Driver, Boxes, testing::ValuesIn(kBoxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageBoxes, CloseButtonDoesNothingWhileTheBoxIsShown) {
+  Helper h = start_helper(60);
+  ASSERT_TRUE(h.window);
+  const std::optional<POINT> close = driver::close_button(h.window);
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(driver::click_center(h.button));
+  HWND box = driver::wait_dialog(h.process.id(), kBoxTitle);
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(driver::click_screen(*close));
+  // Input is handled in order: once Enter has closed the box, the click before it has been seen.
+  ASSERT_TRUE(driver::send_key(box, VK_RETURN));
+  ASSERT_TRUE(driver::wait_gone(box));
+  EXPECT_TRUE(IsWindow(h.window));
+  ASSERT_TRUE(driver::click_screen(*close));
+  ASSERT_TRUE(h.process.wait_exit());
+  EXPECT_EQ(h.process.exit_code(), DWORD(60 + IDOK));
+}
+
+TEST(Window, FocusComesBackAfterDeactivation) {
+  Helper h = start_helper(0);
+  ASSERT_TRUE(h.window);
+  ASSERT_TRUE(driver::wait_focus(h.window, h.button));
+  {
+    driver::OwnWindow other;
+    ASSERT_TRUE(other.get());
+    EXPECT_TRUE(driver::wait_until([&] { return driver::focused_window(h.window) != h.button; },
+                                   driver::kDefaultTimeoutMs, "the helper to lose the focus"));
+  }
+  ASSERT_TRUE(driver::bring_to_foreground(h.window));
+  EXPECT_TRUE(driver::wait_focus(h.window, h.button));
 }
 
 }  // namespace
