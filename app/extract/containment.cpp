@@ -25,6 +25,25 @@ std::string_view WithoutTrailingBackslash(std::string_view path, const LeadBytes
   return EndsWithBackslash(path, lead) ? path.substr(0, path.size() - 1) : path;
 }
 
+// Where the component that starts at `pos` ends: at the next single-byte backslash, or the end.
+std::size_t ComponentEnd(std::string_view path, std::size_t pos, const LeadBytes& lead) {
+  while (pos < path.size()) {
+    const std::size_t n = CharLength(path, pos, lead);
+    if (n == 1 && path[pos] == '\\') return pos;
+    pos += n;
+  }
+  return pos;
+}
+
+// Trailing single-byte dots and spaces of a component; a dot or space cannot be the second byte
+// of a double-byte character, so the last byte decides.
+std::string_view WithoutTrailingDotsAndSpaces(std::string_view component) {
+  while (!component.empty() && (component.back() == '.' || component.back() == ' ')) {
+    component.remove_suffix(1);
+  }
+  return component;
+}
+
 }  // namespace
 
 bool LiesWithin(std::string_view folder, std::string_view path, Target target,
@@ -55,7 +74,17 @@ bool LiesWithin(std::string_view folder, std::string_view path, Target target,
 bool SamePlace(std::string_view a, std::string_view b, const LeadBytes& lead) {
   a = WithoutTrailingBackslash(a, lead);
   b = WithoutTrailingBackslash(b, lead);
-  return MatchPrefix(a, b, lead) == b.size();
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    const std::size_t endA = ComponentEnd(a, i, lead);
+    const std::size_t endB = ComponentEnd(b, j, lead);
+    const std::string_view ca = WithoutTrailingDotsAndSpaces(a.substr(i, endA - i));
+    const std::string_view cb = WithoutTrailingDotsAndSpaces(b.substr(j, endB - j));
+    if (ca.size() != cb.size() || MatchPrefix(ca, cb, lead) != cb.size()) return false;
+    if (endA == a.size() || endB == b.size()) return endA == a.size() && endB == b.size();
+    i = endA + 1;
+    j = endB + 1;
+  }
 }
 
 std::string WithoutVerbatimPrefix(std::string_view path) {

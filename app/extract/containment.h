@@ -20,7 +20,9 @@ enum class Target { kFolder, kFile };
 bool LiesWithin(std::string_view folder, std::string_view path, Target target,
                 const LeadBytes& lead);
 
-// The same path but for the case of ASCII letters and one trailing backslash on either side.
+// The same path but for the case of ASCII letters, one trailing backslash on either side, and
+// the trailing dots and spaces of each component: Wine resolves a folder created as "b " to
+// "b" (GetFinalPathNameByHandleA drops them), while a link always resolves to a different path.
 bool SamePlace(std::string_view a, std::string_view b, const LeadBytes& lead);
 
 // A path as GetFinalPathNameByHandleA gives it, without its "\\?\" prefix: "\\?\C:\x" is

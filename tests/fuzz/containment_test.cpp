@@ -57,6 +57,12 @@ TEST(SamePlace, IgnoresAsciiCaseAndOneTrailingBackslash) {
   EXPECT_FALSE(SamePlace("C:\\Velmora", "C:\\Velmora\\sub", kGbk));
   EXPECT_FALSE(SamePlace("C:\\Velmora\\sub", "C:\\Velmora", kGbk));
   EXPECT_FALSE(SamePlace("C:\\\x81\x61", "C:\\\x81\x41", kGbk));
+  // Wine resolves a folder made as "b " to "b": trailing dots and spaces of a component count
+  // for nothing, other characters do.
+  EXPECT_TRUE(SamePlace("C:\\d\\b \\y", "C:\\d\\b\\y", kGbk));
+  EXPECT_TRUE(SamePlace("C:\\d\\b. .", "C:\\d\\b", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\d\\b x", "C:\\d\\b", kGbk));
+  EXPECT_FALSE(SamePlace("C:\\d\\b\\", "C:\\d\\b\\\\", kGbk));
   // The 0x5C of a double-byte character is not a trailing backslash.
   EXPECT_FALSE(SamePlace("C:\\\xD5\x5C", "C:\\\xD5", kGbk));
 }

@@ -1,0 +1,131 @@
+// Names that Windows normalises before a file is created: what the extraction makes of them on
+// the disk, and that nothing lands beside the destination or at the root of drive C.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/extract/extract.h"
+#include "tests/extract/test_files.h"
+#include "tests/extract/zip_builder.h"
+
+namespace {
+
+using ziptest::File;
+using ziptest::Folder;
+
+std::set<std::string> RootOfDriveC() {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA("C:\\*", &fd);
+  if (f == INVALID_HANDLE_VALUE) return names;
+  do names.insert(fd.cFileName); while (FindNextFileA(f, &fd));
+  FindClose(f);
+  return names;
+}
+
+// A GBK name of `bytes` bytes: "中" (D6 D0) repeated, then "x" when the count is odd.
+std::string GbkName(std::size_t bytes) {
+  std::string name;
+  while (name.size() + 2 <= bytes) name += "\xD6\xD0";
+  if (name.size() < bytes) name += 'x';
+  return name;
+}
+
+// A path of `bytes` bytes below a folder: GBK components of 80 bytes (120 UTF-8 bytes on the
+// Unix side, well under its 255-byte limit for a name), separated by '/'.
+std::string LongPath(std::size_t bytes) {
+  std::string path;
+  while (bytes - path.size() > 81) path += GbkName(80) + "/";
+  return path + GbkName(bytes - path.size());
+}
+
+std::vector<ziptest::Entry> WithFolders(const std::string& path, const std::string& data) {
+  std::vector<ziptest::Entry> entries;
+  for (std::size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1)) {
+    entries.push_back(Folder(path.substr(0, i + 1)));
+  }
+  entries.push_back(File(path, data));
+  return entries;
+}
+
+struct NameCase {
+  const char* label;
+  std::vector<ziptest::Entry> entries;
+  int32_t result;
+  std::vector<std::string> tree;  // under the destination afterwards
+};
+
+class HostileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(HostileNames, StayInsideTheDestination) {
+  const NameCase& c = GetParam();
+  const std::string folder = ziptest::TestFolder(std::string("hn-") + c.label);
+  const std::string archive = folder + "a.zip";
+  const std::string destination = folder + "d\\";
+  ASSERT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(c.entries)));
+  const std::set<std::string> root = RootOfDriveC();
+
+  EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), c.result);
+  EXPECT_EQ(ziptest::Tree(destination), c.tree);
+  std::vector<std::string> beside;
+  for (const std::string& entry : ziptest::Tree(folder)) {
+    const std::size_t slash = entry.find('\\');
+    if (slash == std::string::npos || slash + 1 == entry.size()) beside.push_back(entry);
+  }
+  EXPECT_EQ(beside, (std::vector<std::string>{"a.zip", "d\\"})) << "nothing beside the destination";
+  EXPECT_EQ(RootOfDriveC(), root);
+}
+
+// The destination C:\xt\hn-<label>\d\ is 14 to 30 bytes long; the long cases use a shorter
+// label so that their full paths come out at 259 and 260 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileNames,
+    ::testing::Values(
+        // Trailing dots and spaces go, on folders and files alike.
+        NameCase{"TrailingDots", {Folder("a./"), File("a./x.txt.", "1")}, 1, {"a\\", "a\\x.txt"}},
+        // Wine keeps the space of a folder made as "b \" (a last component loses it).
+        NameCase{"TrailingSpaces", {Folder("b /"), File("b /y ", "1")}, 1, {"b \\", "b \\y"}},
+        NameCase{"DotsAndSpaces", {File("z. . .", "1")}, 1, {"z"}},
+        NameCase{"DotComponents", {Folder("./c/"), File("c/./x", "1"), File("./y", "2")}, 1,
+                 {"c\\", "c\\x", "y"}},
+        NameCase{"MixedSeparators", {Folder("m\\n/"), File("m/n\\x", "1")}, 1, {"m\\", "m\\n\\", "m\\n\\x"}},
+        // "..." becomes ".." when normalised: refused before anything is created.
+        NameCase{"ThreeDotsFolder", {File("first", "1"), Folder(".../")}, 0, {"first"}},
+        NameCase{"ThreeDotsFile", {File(".../x", "1")}, 0, {}},
+        NameCase{"FourDots", {Folder("..../"), File("..../x", "1")}, 0, {}},
+        // A name that normalises to its own folder has no file left to create.
+        NameCase{"ThreeDotsLast", {Folder("e/"), File("e/...", "1")}, 0, {"e\\"}},
+        // Device names normalise to \\.\ paths, outside every folder.
+        NameCase{"DeviceCon", {File("CON", "1")}, 0, {}},
+        NameCase{"DeviceNulTxt", {Folder("f/"), File("f/nul.txt", "1")}, 0, {"f\\"}},
+        NameCase{"DeviceCom1", {File("com1.log", "1")}, 0, {}},
+        // A component that is only a space: GetFullPathNameA keeps it, Wine cannot create it.
+        NameCase{"SpaceComponent", {File(" /x", "1")}, 0, {}},
+        NameCase{"GbkTrailBackslash", {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")}, 1,
+                 {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}));
+
+// Full paths of 259 bytes are made; 260 bytes are refused by the name rules before that.
+TEST(LongNames, GbkPathsNearTheLimit) {
+  const std::string folder = ziptest::TestFolder("hn-L");  // C:\xt\hn-L\ : 11 bytes
+  const std::string destination = folder + "d\\";          // 13 bytes
+  for (const std::size_t total : {259u, 260u}) {
+    const std::string name = LongPath(total - destination.size());
+    const std::string archive = folder + "a" + std::to_string(total) + ".zip";
+    ASSERT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(WithFolders(name, "long"))));
+    const bool fits = total < 260;
+    EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), fits ? 1 : 0)
+        << total;
+    std::string path = destination + name;
+    for (char& ch : path) {
+      if (ch == '/') ch = '\\';
+    }
+    ASSERT_EQ(path.size(), total);
+    EXPECT_EQ(ziptest::ReadBytes(path), fits ? std::optional<std::string>("long") : std::nullopt);
+  }
+}
+
+}  // namespace
