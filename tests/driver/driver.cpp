@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <winternl.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 namespace driver {
+
+namespace {
+
+// RTL_USER_PROCESS_PARAMETERS.CurrentDirectory.DosPath: after MaximumLength, Length, Flags,
+// DebugFlags (4 x ULONG), ConsoleHandle, ConsoleFlags (ULONG, padded), StandardInput, -Output,
+// -Error (3 handles).
+constexpr ULONG_PTR kCurrentFolderOffset = 4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
+
+}  // namespace
 
 namespace {
 
@@ -82,6 +94,12 @@ std::string drive_c(const std::string& relative) {
 std::string folder_of(const std::string& windows_path) {
   const size_t slash = windows_path.find_last_of('\\');
   return slash == std::string::npos ? std::string() : windows_path.substr(0, slash);
+}
+
+std::string source_path(const std::string& relative) {
+  const char* source = std::getenv("VELMORA_SOURCE_DIR");
+  if (source == nullptr || *source == '\0') return std::string();
+  return windows_path(source) + "\\" + backslashed(relative);
 }
 
 std::string screenshot_path(const std::string& name) {
@@ -194,6 +212,44 @@ void Process::terminate() {
   if (!running()) return;
   TerminateProcess(process_.get(), 0xDEAD);
   WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
+}
+
+namespace {
+
+// Reads `size` bytes at `address` of another process.
+bool read_memory(HANDLE process, ULONG_PTR address, void* out, size_t size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) && got == size;
+}
+
+}  // namespace
+
+std::optional<std::string> current_folder(const Process& process) {
+  // The process parameters (reached from the process environment block) hold the current
+  // folder as the process itself sees it; no query API reads it for another process.
+  PROCESS_BASIC_INFORMATION basic{};
+  ULONG length = 0;
+  if (NtQueryInformationProcess(process.handle(), ProcessBasicInformation, &basic, sizeof basic, &length) != 0) {
+    ADD_FAILURE() << "NtQueryInformationProcess failed for process " << process.id();
+    return std::nullopt;
+  }
+  ULONG_PTR parameters = 0;
+  UNICODE_STRING folder{};
+  const ULONG_PTR peb = reinterpret_cast<ULONG_PTR>(basic.PebBaseAddress);
+  if (!read_memory(process.handle(), peb + offsetof(PEB, ProcessParameters), &parameters, sizeof parameters) ||
+      !read_memory(process.handle(), parameters + kCurrentFolderOffset, &folder, sizeof folder)) {
+    ADD_FAILURE() << "cannot read the process parameters of process " << process.id() << ", error " << GetLastError();
+    return std::nullopt;
+  }
+  std::wstring wide(folder.Length / sizeof(wchar_t), L'\0');
+  if (!read_memory(process.handle(), reinterpret_cast<ULONG_PTR>(folder.Buffer), wide.data(), folder.Length)) {
+    ADD_FAILURE() << "cannot read the current folder of process " << process.id() << ", error " << GetLastError();
+    return std::nullopt;
+  }
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(size_t(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), text.data(), bytes, nullptr, nullptr);
+  return text;
 }
 
 // ---- Windows -----------------------------------------------------------------------------------

@@ -55,6 +55,10 @@ std::string drive_c(const std::string& relative);
 // The folder part of a Windows path, without the last backslash ("C:\a\b.exe" -> "C:\a").
 std::string folder_of(const std::string& windows_path);
 
+// The Windows path of `relative` under the source tree (VELMORA_SOURCE_DIR, which ctest gives every
+// test); empty when the variable is not set.
+std::string source_path(const std::string& relative);
+
 // The Windows path of `name` in the bench's screenshot folder (<bench>/screenshots on the Unix
 // side, kept after the run), made if needed.
 std::string screenshot_path(const std::string& name);
@@ -105,6 +109,10 @@ class Process {
   DWORD id_ = 0;
   DWORD start_error_ = 0;
 };
+
+// The current folder of another running process, as it holds it (with the final backslash),
+// read from its process parameters; empty and a test failure when it cannot be read.
+std::optional<std::string> current_folder(const Process& process);
 
 // ---- Windows -----------------------------------------------------------------------------------
 

@@ -55,7 +55,7 @@ TEST(Paths, CommandLineQuoting) {
   for (const auto& c : cases) EXPECT_EQ(driver::command_line(c.args), c.line);
 }
 
-TEST(Process, ExitCodeAndCurrentFolder) {
+TEST(Process, ExitCode) {
   ASSERT_FALSE(helper_path().empty()) << "the helper's path is the first argument";
   Helper h = start_helper(40);
   ASSERT_TRUE(h.window);
@@ -63,6 +63,20 @@ TEST(Process, ExitCodeAndCurrentFolder) {
   PostMessageA(h.window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(h.process.wait_exit());
   EXPECT_EQ(h.process.exit_code(), 40u);
+}
+
+TEST(Process, CurrentFolderIsTheOneGivenOrOurs) {
+  char ours[MAX_PATH] = {};
+  ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, ours), 0u);
+  const struct {
+    std::string given;
+    std::string seen;
+  } cases[] = {{"C:\\windows", "C:\\windows\\"}, {"", std::string(ours) + "\\"}};
+  for (const auto& c : cases) {
+    driver::Process p = driver::Process::start(helper_path(), {"0"}, c.given);
+    ASSERT_TRUE(driver::wait_window(p.id(), {kTitle, kClass, true}));
+    EXPECT_EQ(driver::current_folder(p), c.seen) << c.given;
+  }
 }
 
 TEST(Process, StartFailureAndTimeoutsAreReported) {
