@@ -1,0 +1,110 @@
+// Links planted in the destination (by links_test.sh, from the Unix side): the extraction never
+// writes through them, and a file shared through a hard link is replaced, not written.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/extract/extract.h"
+#include "tests/extract/test_files.h"
+#include "tests/extract/zip_builder.h"
+
+namespace {
+
+using ziptest::File;
+using ziptest::Folder;
+
+// The folder outside the prefix that some planted links lead to.
+std::string Outside() {
+  const char* bench = std::getenv("VELMORA_BENCH_DIR");
+  return bench ? ziptest::WindowsPath(std::string(bench) + "/link-targets/outside") + "\\" : "";
+}
+
+int32_t Extract(const std::string& name, const std::vector<ziptest::Entry>& entries,
+                const std::string& destination) {
+  const std::string archive = "C:\\lk\\" + name + ".zip";
+  EXPECT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(entries)));
+  const int32_t result = extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr);
+  EXPECT_TRUE(DeleteFileA(archive.c_str()));
+  return result;
+}
+
+bool IsFolderLink(const char* path) {
+  const DWORD a = GetFileAttributesA(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+DWORD LinkCount(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok ? info.nNumberOfLinks : 0;
+}
+
+TEST(Links, PlantedByTheScript) {
+  ASSERT_TRUE(IsFolderLink("C:\\Velmora"));
+  ASSERT_TRUE(IsFolderLink("C:\\lk\\lb\\Velmora\\sub"));
+  ASSERT_TRUE(ziptest::Exists(Outside()));
+}
+
+// The install itself: "C:\" as the destination, C:\Velmora a link to another folder of drive C.
+TEST(Links, InstallationFolderLinkIsRefused) {
+  EXPECT_EQ(Extract("root", {Folder("Velmora/"), File("Velmora/a.txt", "alpha")}, "C:\\"), 0);
+  EXPECT_EQ(ziptest::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
+  EXPECT_TRUE(IsFolderLink("C:\\Velmora"));
+}
+
+TEST(Links, LinkBelowTheDestinationIsRefused) {
+  EXPECT_EQ(Extract("la", {File("Velmora/a.txt", "alpha")}, "C:\\lk\\la\\"), 0);
+  EXPECT_EQ(ziptest::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
+}
+
+TEST(Links, DeeperLinkOutOfThePrefixIsRefusedAfterTheEntriesBefore) {
+  EXPECT_EQ(Extract("lb", {Folder("Velmora/"), File("Velmora/a.txt", "alpha"), Folder("Velmora/sub/"),
+                           File("Velmora/sub/b.txt", "beta")},
+                    "C:\\lk\\lb\\"),
+            0);
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lb\\Velmora\\a.txt"), "alpha");
+  EXPECT_EQ(ziptest::Tree(Outside()), std::vector<std::string>{});
+  // A file entry without its folder entry is refused the same way.
+  EXPECT_EQ(Extract("lb2", {File("Velmora/sub/c.txt", "gamma")}, "C:\\lk\\lb\\"), 0);
+  EXPECT_EQ(ziptest::Tree(Outside()), std::vector<std::string>{});
+}
+
+TEST(Links, FileLinkIsNeitherWrittenNorRemoved) {
+  const DWORD before = ziptest::Attributes("C:\\lk\\victim.txt");
+  EXPECT_EQ(Extract("lc", {Folder("Velmora/"), File("Velmora/f.txt", "written")}, "C:\\lk\\lc\\"), 0);
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\victim.txt"), "victim\n");
+  EXPECT_EQ(ziptest::Attributes("C:\\lk\\victim.txt"), before);
+  // Under Wine a removal of the link would have removed its target.
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lc\\Velmora\\f.txt"), "victim\n");
+}
+
+TEST(Links, DanglingLinkDoesNotCreateItsTarget) {
+  EXPECT_EQ(Extract("ld", {Folder("Velmora/"), File("Velmora/g.txt", "written")}, "C:\\lk\\ld\\"), 0);
+  EXPECT_FALSE(ziptest::Exists(Outside() + "made.txt"));
+}
+
+// The destination as it resolves itself is where the entries go.
+TEST(Links, DestinationThatIsALinkIsUsed) {
+  EXPECT_EQ(Extract("le", {Folder("V/"), File("V/a.txt", "alpha")}, "C:\\lk\\le\\"), 1);
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\realdest\\V\\a.txt"), "alpha");
+}
+
+TEST(Links, HardLinkedFileIsReplacedAndTheOtherNameKeepsItsContent) {
+  ASSERT_TRUE(ziptest::WriteBytes("C:\\lk\\lh\\Velmora\\h.txt", "old"));
+  ASSERT_TRUE(CreateHardLinkA("C:\\lk\\lh\\other.txt", "C:\\lk\\lh\\Velmora\\h.txt", nullptr));
+  ASSERT_EQ(LinkCount("C:\\lk\\lh\\other.txt"), 2u);
+  EXPECT_EQ(Extract("lh", {Folder("Velmora/"), File("Velmora/h.txt", "new")}, "C:\\lk\\lh\\"), 1);
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lh\\Velmora\\h.txt"), "new");
+  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lh\\other.txt"), "old");
+  EXPECT_EQ(LinkCount("C:\\lk\\lh\\Velmora\\h.txt"), 1u);
+  EXPECT_EQ(LinkCount("C:\\lk\\lh\\other.txt"), 1u);
+}
+
+}  // namespace
