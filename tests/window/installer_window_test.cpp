@@ -1,0 +1,411 @@
+// The installer window seen from a second process: the real installer and test builds of it,
+// started, read, typed at, clicked and closed the way a user would.
+//
+// Arguments (Unix paths): the installer, then the test builds probe, broken_picture,
+// broken_design, uncreatable, missing_window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "resources/constants.h"
+#include "resources/picture.h"
+#include "runtime/core/picture.h"
+#include "tests/driver/driver.h"
+
+namespace {
+
+constexpr const char* kTitle = "Velmora安装程序";
+constexpr const char* kFatalTitle = "错误";
+constexpr const char* kProbeTitle = "probe";
+constexpr const char* kClosingTitle = "信息：";  // the install action's box, no title of its own
+constexpr const char* kFatalDesign = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n";
+constexpr const char* kFatalLoad = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n";
+constexpr DWORD kFatalExitCode = 0xFFFFFFFF;
+constexpr LONG kWindowStyle = 0x02C80000;
+constexpr LONG kButtonStyle = 0x44012F00;
+constexpr RECT kButtonRect{704, 536, 760, 576};
+// How long a key that must do nothing gets to do something anyway.
+constexpr DWORD kQuietMs = 700;
+
+enum Program { kInstaller, kProbe, kBrokenPicture, kBrokenDesign, kUncreatable, kMissingWindow };
+
+std::string ProgramPath(Program p) {
+  const std::vector<std::string> args = driver::program_arguments();
+  return size_t(p) < args.size() ? driver::windows_path(args[p]) : std::string();
+}
+
+struct Running {
+  driver::Process process;
+  HWND window = nullptr;
+  HWND button = nullptr;
+};
+
+// Starts `program` and waits for its window to be shown with the focus on its button.
+Running Start(Program program, const std::vector<std::string>& args = {},
+              const std::string& folder = {}) {
+  Running r;
+  const std::string path = ProgramPath(program);
+  if (path.empty()) {
+    ADD_FAILURE() << "program " << program << " not among the arguments";
+    return r;
+  }
+  r.process = driver::Process::start(path, args, folder);
+  if (!r.process.valid()) return r;
+  r.window = driver::wait_window(r.process.id(), {kTitle, "", true});
+  if (!r.window) return r;
+  for (const driver::ChildInfo& c : driver::children(r.window)) {
+    if (c.class_name == "Button") r.button = c.hwnd;
+  }
+  if (r.button) driver::wait_focus(r.window, r.button);
+  return r;
+}
+
+// Nothing happens for a moment: the window stays, and no box shows.
+void ExpectNothingHappens(const Running& r) {
+  Sleep(kQuietMs);
+  EXPECT_TRUE(IsWindow(r.window));
+  EXPECT_TRUE(r.process.running());
+  EXPECT_TRUE(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).empty());
+}
+
+void CloseAndExpectExitZero(Running& r) {
+  PostMessageA(r.window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(r.process.wait_exit());
+  EXPECT_EQ(r.process.exit_code(), 0u);
+}
+
+// The close button's middle, in the window's client coordinates (it lies above the client area).
+POINT CloseButton(HWND window) {
+  const driver::WindowInfo w = driver::read_window(window);
+  const int frame = GetSystemMetrics(SM_CXFIXEDFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  POINT screen{w.rect.right - frame - GetSystemMetrics(SM_CXSIZE) / 2,
+               w.rect.top + GetSystemMetrics(SM_CYFIXEDFRAME) + caption / 2};
+  return POINT{screen.x - w.client_origin.x, screen.y - w.client_origin.y};
+}
+
+// ---- On every desktop size ----------------------------------------------------------------
+
+struct Placement {
+  int screenWidth, screenHeight;
+  RECT outer;
+};
+constexpr Placement kPlacements[] = {
+    {1920, 1080, {558, 231, 1362, 849}},
+    {1366, 768, {281, 75, 1085, 693}},
+    {1023, 768, {109, 75, 913, 693}},
+    {800, 600, {-2, -9, 802, 609}},
+};
+
+TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const Placement* expected = nullptr;
+  for (const Placement& p : kPlacements) {
+    if (p.screenWidth == sw && p.screenHeight == sh) expected = &p;
+  }
+  ASSERT_NE(expected, nullptr) << "no expected placement for a desktop of " << sw << "x" << sh;
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const RECT got = driver::read_window(r.window).rect;
+  EXPECT_EQ(got.left, expected->outer.left);
+  EXPECT_EQ(got.top, expected->outer.top);
+  EXPECT_EQ(got.right, expected->outer.right);
+  EXPECT_EQ(got.bottom, expected->outer.bottom);
+  const driver::Image shot = driver::capture_screen();
+  EXPECT_TRUE(shot.save_bmp(driver::screenshot_path(
+      "window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
+  CloseAndExpectExitZero(r);
+}
+
+// ---- The window as built ------------------------------------------------------------------
+
+TEST(Window, ClassTitleStylesAndIcons) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::read_window(r.window);
+  EXPECT_EQ(w.text, kTitle);
+  EXPECT_EQ(w.class_style, DWORD(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
+  EXPECT_EQ(w.class_style, 11u);
+  // The class's handles, the icons and the font are checked inside a process of the runtime's
+  // own (window_machinery_test): Wine does not hand them to another process.
+  // The system adds WS_CLIPSIBLINGS to every top-level window, and WS_VISIBLE once shown.
+  EXPECT_EQ(w.style & ~(WS_VISIBLE | WS_CLIPSIBLINGS), kWindowStyle);
+  EXPECT_EQ(w.style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_THICKFRAME), 0);
+  EXPECT_TRUE(w.visible);
+  EXPECT_TRUE(w.enabled);
+  EXPECT_EQ(w.ex_style & ~WS_EX_WINDOWEDGE, 0);  // the system's own for a dialog frame
+  EXPECT_EQ(GetWindow(r.window, GW_OWNER), nullptr);
+  EXPECT_EQ(GetParent(r.window), nullptr);
+  EXPECT_EQ(GetMenu(r.window), nullptr);
+  EXPECT_EQ(w.rect.right - w.rect.left, 804);
+  EXPECT_EQ(w.rect.bottom - w.rect.top, 618);
+
+  CloseAndExpectExitZero(r);
+}
+
+TEST(Window, ButtonAndHiddenArchiveComponent) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const std::vector<driver::ChildInfo> kids = driver::children(r.window);
+  ASSERT_EQ(kids.size(), 2u);
+  const driver::ChildInfo& button = kids[0];  // created first: on top
+  EXPECT_EQ(button.class_name, "Button");
+  EXPECT_EQ(button.text, "安装");
+  EXPECT_EQ(button.rect.left, kButtonRect.left);
+  EXPECT_EQ(button.rect.top, kButtonRect.top);
+  EXPECT_EQ(button.rect.right, kButtonRect.right);
+  EXPECT_EQ(button.rect.bottom, kButtonRect.bottom);
+  EXPECT_EQ(button.style & ~WS_VISIBLE, kButtonStyle);
+  EXPECT_EQ(button.ex_style & ~WS_EX_NOPARENTNOTIFY, 0);
+  EXPECT_TRUE(button.visible);
+  EXPECT_TRUE(button.enabled);
+  const driver::ChildInfo& archive = kids[1];
+  EXPECT_FALSE(archive.visible);
+  EXPECT_EQ(archive.style & WS_VISIBLE, 0);
+  EXPECT_EQ(driver::focused_window(r.window), r.button);
+  CloseAndExpectExitZero(r);
+}
+
+// The picture decoded and stretched the way the window does it, to compare a screenshot with.
+driver::Image ExpectedPicture(int width, int height) {
+  driver::Image out(width, height);
+  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  if (picture.empty()) {
+    ADD_FAILURE() << "the background picture does not decode";
+    return out;
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+               SRCCOPY);
+  }
+  memcpy(out.data(), bits, size_t(width) * height * 4);
+  return out;
+}
+
+bool InButton(int x, int y) {
+  return x >= kButtonRect.left - 2 && x < kButtonRect.right + 2 && y >= kButtonRect.top - 2 &&
+         y < kButtonRect.bottom + 2;
+}
+
+TEST(Painting, ClientAreaShowsTheStretchedPicture) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::read_window(r.window);
+  const int width = w.client.right, height = w.client.bottom;
+  const driver::Image expected = ExpectedPicture(width, height);
+  driver::Image shot;
+  // The first paint may still be on its way when the window shows.
+  driver::wait_until([&] {
+    shot = driver::capture_client(r.window);
+    return !shot.empty() && driver::close_to(shot.pixel(width / 2, height / 2),
+                                         expected.pixel(width / 2, height / 2), 8);
+  }, driver::kDefaultTimeoutMs, "the picture in the client area");
+  ASSERT_EQ(shot.width(), width);
+  ASSERT_EQ(shot.height(), height);
+  int compared = 0, off = 0;
+  for (int y = 0; y < height; y += 7) {
+    for (int x = 0; x < width; x += 11) {
+      if (InButton(x, y)) continue;
+      ++compared;
+      if (!driver::close_to(shot.pixel(x, y), expected.pixel(x, y), 8)) ++off;
+    }
+  }
+  EXPECT_GT(compared, 5000);
+  EXPECT_EQ(off, 0) << "of " << compared << " sampled pixels";
+  // A repaint after a box covered it gives the same pixels.
+  RedrawWindow(r.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(200);
+  const driver::Image again = driver::capture_client(r.window);
+  EXPECT_EQ(again.pixel(10, 10), shot.pixel(10, 10));
+  EXPECT_EQ(again.pixel(width / 3, height / 3), shot.pixel(width / 3, height / 3));
+  CloseAndExpectExitZero(r);
+}
+
+TEST(Painting, UndecodablePictureShowsTheFaceColour) {
+  Running r = Start(kBrokenPicture);
+  ASSERT_TRUE(r.window);
+  const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
+  const driver::WindowInfo w = driver::read_window(r.window);
+  driver::Image shot;
+  driver::wait_until([&] {
+    shot = driver::capture_client(r.window);
+    return !shot.empty() && shot.pixel(5, 5) == face;
+  }, driver::kDefaultTimeoutMs, "the face colour in the client area");
+  int off = 0;
+  for (int y = 0; y < w.client.bottom; y += 9) {
+    for (int x = 0; x < w.client.right; x += 9) {
+      if (!InButton(x, y) && shot.pixel(x, y) != face) ++off;
+    }
+  }
+  EXPECT_EQ(off, 0);
+  CloseAndExpectExitZero(r);
+}
+
+// ---- Keys and closing ---------------------------------------------------------------------
+
+TEST(Keys, EnterF1ShiftEscAndAltLetterDoNothing) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const struct { WORD key; unsigned mods; } keys[] = {
+      {VK_RETURN, driver::kNone}, {VK_F1, driver::kNone}, {VK_ESCAPE, driver::kShift},
+      {'A', driver::kAlt}, {'1', driver::kAlt}, {VK_TAB, driver::kNone}, {VK_TAB, driver::kShift},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(testing::Message() << "key " << k.key << " modifiers " << k.mods);
+    ASSERT_TRUE(driver::send_key(r.window, k.key, k.mods));
+    ExpectNothingHappens(r);
+    EXPECT_EQ(driver::focused_window(r.window), r.button);  // Tab: the only tab stop keeps it
+  }
+  ASSERT_TRUE(driver::send_key(r.window, VK_ESCAPE));
+  ASSERT_TRUE(r.process.wait_exit());
+  EXPECT_EQ(r.process.exit_code(), 0u);
+}
+
+TEST(Keys, EscClosesAtOnce) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  ASSERT_TRUE(driver::send_key(r.window, VK_ESCAPE));
+  EXPECT_TRUE(driver::wait_gone(r.window));
+  ASSERT_TRUE(r.process.wait_exit());
+  EXPECT_EQ(r.process.exit_code(), 0u);
+}
+
+TEST(Closing, CloseButtonAndAltF4) {
+  for (bool altF4 : {false, true}) {
+    Running r = Start(kInstaller);
+    ASSERT_TRUE(r.window);
+    if (altF4) {
+      ASSERT_TRUE(driver::send_key(r.window, VK_F4, driver::kAlt));
+    } else {
+      ASSERT_TRUE(driver::bring_to_foreground(r.window));
+      ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
+    }
+    ASSERT_TRUE(r.process.wait_exit()) << (altF4 ? "Alt+F4" : "close button");
+    EXPECT_EQ(r.process.exit_code(), 0u);
+  }
+}
+
+// Space and a click on the button run the install action, which ends in its closing box; while
+// the box shows, the close button does nothing; after it, the close button closes.
+TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "mouse click" : "Space");
+    Running r = Start(kInstaller);
+    ASSERT_TRUE(r.window);
+    if (mouse) {
+      ASSERT_TRUE(driver::bring_to_foreground(r.window));
+      ASSERT_TRUE(driver::click_center(r.button));
+    } else {
+      ASSERT_TRUE(driver::send_key(r.window, VK_SPACE));
+    }
+    HWND box = driver::wait_dialog(r.process.id(), kClosingTitle, 60000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(driver::read_message_box(box).text, res::kClosingMessage);
+    EXPECT_EQ(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).size(), 1u);
+    EXPECT_FALSE(IsWindowEnabled(r.window));
+    const DWORD installed = GetFileAttributesA("C:\\Velmora");
+    EXPECT_TRUE(installed != INVALID_FILE_ATTRIBUTES && (installed & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesA("C:\\Velmora.zip"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
+    Sleep(kQuietMs);
+    EXPECT_TRUE(IsWindow(r.window));
+    EXPECT_TRUE(IsWindow(box));
+    ASSERT_TRUE(driver::dismiss(box, IDOK));
+    ASSERT_TRUE(driver::wait_until([&] { return IsWindowEnabled(r.window) != FALSE; },
+                                   driver::kDefaultTimeoutMs, "the window enabled again"));
+    ASSERT_TRUE(driver::bring_to_foreground(r.window));
+    ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
+    ASSERT_TRUE(r.process.wait_exit());
+    EXPECT_EQ(r.process.exit_code(), 0u);
+  }
+}
+
+// ---- Start: current folder, floating point, arguments -------------------------------------
+
+// The probe's box: "<current folder>|<x87 control word>".
+std::string ProbeAnswer(Running& r) {
+  if (!driver::send_key(r.window, VK_SPACE)) return {};
+  HWND box = driver::wait_dialog(r.process.id(), kProbeTitle);
+  if (!box) return {};
+  const std::string text = driver::read_message_box(box).text;
+  driver::dismiss(box, IDOK);
+  return text;
+}
+
+TEST(Start, CurrentFolderIsTheExecutablesAndFloatingPointIsExtended) {
+  const std::string folder = driver::folder_of(ProgramPath(kProbe));
+  const struct { std::vector<std::string> args; std::string from; } starts[] = {
+      {{}, "C:\\windows"},
+      {{"/S", "--install", "C:\\other"}, "C:\\"},
+  };
+  for (const auto& s : starts) {
+    Running r = Start(kProbe, s.args, s.from);
+    ASSERT_TRUE(r.window);
+    const std::string answer = ProbeAnswer(r);
+    EXPECT_STRCASEEQ(answer.c_str(), (folder + "|037F").c_str()) << "started from " << s.from;
+    CloseAndExpectExitZero(r);
+  }
+}
+
+TEST(Start, ArgumentsChangeNothing) {
+  Running plain = Start(kInstaller);
+  ASSERT_TRUE(plain.window);
+  const driver::WindowInfo a = driver::read_window(plain.window);
+  CloseAndExpectExitZero(plain);
+  Running withArgs = Start(kInstaller, {"/S", "/D=C:\\elsewhere", "--help"});
+  ASSERT_TRUE(withArgs.window);
+  const driver::WindowInfo b = driver::read_window(withArgs.window);
+  EXPECT_TRUE(EqualRect(&a.rect, &b.rect));
+  EXPECT_EQ(a.style, b.style);
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(driver::children(withArgs.window).size(), 2u);
+  EXPECT_EQ(driver::focused_window(withArgs.window), withArgs.button);
+  CloseAndExpectExitZero(withArgs);
+}
+
+// ---- Fatal errors ---------------------------------------------------------------------------
+
+TEST(FatalError, ReportThenExitCodeMinusOne) {
+  const struct { Program program; const char* text; } cases[] = {
+      {kBrokenDesign, kFatalDesign},
+      {kUncreatable, kFatalLoad},
+      {kMissingWindow, kFatalLoad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ProgramPath(c.program));
+    driver::Process p = driver::Process::start(ProgramPath(c.program));
+    ASSERT_TRUE(p.valid());
+    HWND box = driver::wait_dialog(p.id(), kFatalTitle);
+    ASSERT_TRUE(box);
+    const driver::MessageBoxInfo info = driver::read_message_box(box);
+    EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.owner, nullptr);
+    // The stop sign: the system's hand icon, drawn on the box's face.
+    ASSERT_TRUE(info.has_icon);
+    const int size = info.icon_rect.right - info.icon_rect.left;
+    const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
+    EXPECT_TRUE(driver::capture(info.icon_rect) ==
+                driver::render_icon(LoadIconA(nullptr, IDI_HAND), size, face));
+    ASSERT_EQ(info.buttons.size(), 1u);
+    EXPECT_EQ(info.buttons[0].id, IDOK);
+    EXPECT_TRUE(driver::top_level_windows(p.id(), {kTitle, "", true}).empty());
+    ASSERT_TRUE(driver::dismiss(box, IDOK));
+    ASSERT_TRUE(p.wait_exit());
+    EXPECT_EQ(p.exit_code(), kFatalExitCode);
+  }
+}
+
+}  // namespace
