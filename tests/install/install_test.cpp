@@ -5,14 +5,11 @@
 // The product folder is the one the payload archive was packed from; the archive gives the
 // entries' order.
 #include <windows.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -268,58 +265,6 @@ TEST(InstallUnwritableRoot, ErrorBoxAndNothingNew) {
   });
   EXPECT_FALSE(ziptest::Exists(kTempArchive));
   EXPECT_FALSE(ziptest::Exists(kInstallFolder));
-}
-
-// Figures for the notes, no assertion on speed: the time from starting install_host until its
-// box is up, against the same for a host that shows the box alone, and the host's memory while
-// the box is up.
-TEST_F(Install, Figures) {
-  struct Run {
-    double ms;
-    SIZE_T peakPrivate, private_;
-  };
-  const auto measure = [](const std::vector<std::string>& args) {
-    Run run{};
-    const auto start = std::chrono::steady_clock::now();
-    driver::Process host = driver::Process::start(HostPath(), args);
-    if (!host.valid()) return run;
-    HWND box = nullptr;
-    while (!box && host.running()) {
-      box = driver::find_window(host.id(), {"", driver::kDialogClass, true});
-      if (!box) Sleep(1);
-    }
-    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                 .count();
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(host.handle(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                             sizeof counters)) {
-      run.peakPrivate = counters.PeakPagefileUsage;
-      run.private_ = counters.PrivateUsage;
-    }
-    if (box) driver::dismiss(box, IDOK);
-    host.wait_exit(kInstallTimeoutMs);
-    return run;
-  };
-  const auto median = [](std::vector<Run> runs, double Run::*field) {
-    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return a.*field < b.*field; });
-    return runs[runs.size() / 2].*field;
-  };
-  std::vector<Run> installs, boxes;
-  for (int i = 0; i < 5; ++i) {
-    Clean();
-    installs.push_back(measure({}));
-    boxes.push_back(measure({"--box-only"}));
-  }
-  ExpectInstalled();
-  const double install = median(installs, &Run::ms), box = median(boxes, &Run::ms);
-  SIZE_T peak = 0, peakBox = 0;
-  for (const Run& r : installs) peak = std::max(peak, r.peakPrivate);
-  for (const Run& r : boxes) peakBox = std::max(peakBox, r.peakPrivate);
-  std::printf("start to box, median of %zu: install %.1f ms, box only %.1f ms: install action %.1f ms\n",
-              installs.size(), install, box, install - box);
-  std::printf("peak private bytes: install %lu KiB, box only %lu KiB\n",
-              static_cast<unsigned long>(peak / 1024), static_cast<unsigned long>(peakBox / 1024));
 }
 
 }  // namespace
