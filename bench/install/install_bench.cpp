@@ -1,0 +1,161 @@
+// Install benchmark, run under Wine: one install action (install_host, from CreateProcess until
+// its box is up) beside the same host showing the box alone, and beside velmora-unzip on the same
+// archive (from CreateProcess until it ends) and velmora-unzip refusing its arguments (process
+// start and end alone). Rounds alternate; medians are printed with the peak private memory.
+//
+//   install_bench INSTALL_HOST.exe VELMORA_UNZIP.exe PAYLOAD_ARCHIVE [ROUNDS]   (Unix paths)
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 60000;
+constexpr char kArchive[] = "C:\\Velmora.zip";
+constexpr char kRoot[] = "C:\\";
+
+double Now() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::string WindowsPath(std::string path) {
+  if (path.size() > 1 && path[1] == ':') return path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+struct Run {
+  double ms = -1;
+  SIZE_T peakPrivate = 0;
+};
+
+struct BoxSearch {
+  DWORD process;
+  HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (process == search->process && IsWindowVisible(window) && std::string(name) == "#32770") {
+    search->box = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+SIZE_T PeakPrivate(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+    return 0;
+  }
+  return m.PeakPagefileUsage;
+}
+
+// Starts `command`; with `untilBox`, times it until its message box is up (then presses OK),
+// otherwise until it ends.
+Run Measure(std::string command, bool untilBox) {
+  Run run;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;  // the tools' output is not part of the figure
+  PROCESS_INFORMATION pi{};
+  const double start = Now();
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    std::fprintf(stderr, "cannot start %s (error %lu)\n", command.c_str(), GetLastError());
+    return run;
+  }
+  if (untilBox) {
+    BoxSearch search{pi.dwProcessId, nullptr};
+    while (!search.box && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+           Now() - start < kTimeoutMs) {
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+      if (!search.box) Sleep(1);
+    }
+    run.ms = Now() - start;
+    run.peakPrivate = PeakPrivate(pi.hProcess);
+    if (search.box) PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+    WaitForSingleObject(pi.hProcess, kTimeoutMs);
+  } else {
+    WaitForSingleObject(pi.hProcess, kTimeoutMs);
+    run.ms = Now() - start;
+    run.peakPrivate = PeakPrivate(pi.hProcess);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return run;
+}
+
+double MedianMs(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+  return runs[runs.size() / 2].ms;
+}
+
+SIZE_T MaxPeak(const std::vector<Run>& runs) {
+  SIZE_T peak = 0;
+  for (const Run& r : runs) peak = std::max(peak, r.peakPrivate);
+  return peak;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: install_bench INSTALL_HOST VELMORA_UNZIP PAYLOAD_ARCHIVE [ROUNDS]\n");
+    return 2;
+  }
+  const std::string host = "\"" + WindowsPath(argv[1]) + "\"";
+  const std::string unzip = "\"" + WindowsPath(argv[2]) + "\"";
+  const std::string payload = WindowsPath(argv[3]);
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 9;
+
+  std::vector<Run> installs, boxes, unzips, unzipStarts;
+  for (int i = 0; i < rounds; ++i) {
+    installs.push_back(Measure(host, true));
+    boxes.push_back(Measure(host + " --box-only", true));
+    // The same archive where the install action writes it, unpacked to the same place.
+    if (!CopyFileA(payload.c_str(), kArchive, FALSE)) {
+      std::fprintf(stderr, "cannot copy the payload archive (error %lu)\n", GetLastError());
+      return 1;
+    }
+    unzips.push_back(Measure(unzip + " " + kArchive + " " + kRoot, false));
+    DeleteFileA(kArchive);
+    unzipStarts.push_back(Measure(unzip, false));
+  }
+
+  const double install = MedianMs(installs), box = MedianMs(boxes);
+  const double unzipAll = MedianMs(unzips), unzipStart = MedianMs(unzipStarts);
+  std::printf("medians of %d rounds (ms, from CreateProcess)\n", rounds);
+  std::printf("  install_host until its box    %8.1f\n", install);
+  std::printf("  install_host box alone        %8.1f\n", box);
+  std::printf("  install action                %8.1f   (difference)\n", install - box);
+  std::printf("  velmora-unzip until it ends   %8.1f\n", unzipAll);
+  std::printf("  velmora-unzip usage error     %8.1f\n", unzipStart);
+  std::printf("  velmora-unzip extraction      %8.1f   (difference)\n", unzipAll - unzipStart);
+  if (unzipAll - unzipStart > 0) {
+    std::printf("  install action / extraction   %8.2f\n", (install - box) / (unzipAll - unzipStart));
+  }
+  std::printf("peak private memory (KiB)\n");
+  std::printf("  install_host with install     %8lu\n", static_cast<unsigned long>(MaxPeak(installs) / 1024));
+  std::printf("  install_host box alone        %8lu\n", static_cast<unsigned long>(MaxPeak(boxes) / 1024));
+  std::printf("  velmora-unzip                 %8lu\n", static_cast<unsigned long>(MaxPeak(unzips) / 1024));
+  return 0;
+}
