@@ -1,8 +1,8 @@
 // The fuzzing harness: mutated archives through the real extraction, each into a fresh folder,
 // with the promise checked after every case: the result is 1, 0 or -1; nothing appears or
 // changes on drive C outside the destination; the case ends within a time bound; the archive
-// file can be deleted at once (it was closed); the destination can be removed (no output file
-// left open); the progress stays within 0..100 and never goes back; memory stays bounded.
+// file can be deleted at once (it was closed); no output file stays open; the progress stays
+// within 0..100 and never goes back; memory stays bounded.
 //
 //   fuzz_extract [--cases N] [--seconds S] [--seed X] [--failures DIR] [--seed-file F]...
 //                [--seed-dir D]... [--corpus] [--case-timeout S] [--memory-mb M]
@@ -30,8 +30,7 @@
 namespace {
 
 constexpr char kArchive[] = "C:\\velmora-fuzz.zip";
-constexpr char kWorkFolder[] = "C:\\fuzz\\";
-constexpr char kDestination[] = "C:\\fuzz\\dest\\";
+constexpr char kWorkFolder[] = "C:\\fuzz\\";  // each case's destination is a fresh folder in it
 
 struct Options {
   uint64_t cases = 300;
@@ -137,6 +136,9 @@ bool IsWineFolder(const std::string& folder) {
   return false;
 }
 
+// The destination of the case in progress, left out of the listings.
+std::string g_destination;
+
 void List(const std::string& folder, bool full, bool deep, Listing* out) {
   WIN32_FIND_DATAA fd;
   HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
@@ -145,7 +147,7 @@ void List(const std::string& folder, bool full, bool deep, Listing* out) {
     const std::string name = fd.cFileName;
     if (name == "." || name == "..") continue;
     const std::string path = folder + name;
-    if (lstrcmpiA((path + "\\").c_str(), kDestination) == 0) continue;
+    if (lstrcmpiA((path + "\\").c_str(), g_destination.c_str()) == 0) continue;
     const bool folderEntry = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     char line[96];
     // A folder's write time changes when its content does: the content is listed instead.
@@ -207,8 +209,35 @@ struct Work {
 
 DWORD WINAPI RunExtraction(void* param) {
   Work* work = static_cast<Work*>(param);
-  work->result = extract::ExtractArchive(kArchive, kDestination, &work->progress);
+  work->result = extract::ExtractArchive(kArchive, g_destination.c_str(), &work->progress);
   return 0;
+}
+
+// Files under `folder` that some handle still holds: the extraction opens its output files
+// shared with nobody, so a file it left open refuses any other opening. (Wine's
+// GetProcessHandleCount always gives 0.)
+uint64_t FilesInUse(const std::string& folder) {
+  uint64_t n = 0;
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string name = fd.cFileName;
+    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    const std::string path = folder + name;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      n += FilesInUse(path + "\\");
+      continue;
+    }
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      ++n;
+    }
+  } while (FindNextFileA(f, &fd));
+  FindClose(f);
+  return n;
 }
 
 PROCESS_MEMORY_COUNTERS Memory() {
@@ -275,6 +304,7 @@ class Harness {
       std::printf("cannot write %s\n", kArchive);
       std::exit(2);
     }
+    g_destination = kWorkFolder + std::to_string(destinations_++) + "\\";
     Work work;
     HANDLE thread = CreateThread(nullptr, 0, RunExtraction, &work, 0, nullptr);
     if (WaitForSingleObject(thread, o_.caseTimeoutMs) != WAIT_OBJECT_0) {
@@ -297,6 +327,9 @@ class Harness {
     if (!DeleteFileA(kArchive)) {
       sound = Fail("locked", label, bytes, "archive not deletable, error " + std::to_string(GetLastError()));
     }
+    if (const uint64_t open = FilesInUse(g_destination)) {
+      sound = Fail("open", label, bytes, std::to_string(open) + " output files still open");
+    }
     const PROCESS_MEMORY_COUNTERS m = Memory();
     peakWorkingSet_ = std::max(peakWorkingSet_, m.PeakWorkingSetSize);
     peakPrivate_ = std::max(peakPrivate_, m.PagefileUsage);
@@ -309,9 +342,15 @@ class Harness {
       sound = Fail("outside", label, bytes, "drive C changed outside the destination:\n" + Difference(quick_, quick));
       quick_ = quick;
     }
-    if (GetFileAttributesA(kDestination) != INVALID_FILE_ATTRIBUTES && !RemoveTree(kDestination)) {
-      sound = Fail("leftover", label, bytes, "destination not removable (an output file left open?)");
-      RemoveTree(kDestination);
+    // Wine maps some names it creates to others when asked for them (a folder made as "a..\" is
+    // "a." on the Unix side, and "a." is read as "a"): such a destination stays, out of the
+    // listings from now on.
+    if (GetFileAttributesA(g_destination.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !RemoveTree(g_destination)) {
+      ++unremovable_;
+      g_destination.clear();
+      quick_ = ListDriveC(false);
+      full_ = ListDriveC(true);
     }
     if (fullListing) sound = CheckFullListing(label, bytes) && sound;
     g_current.bytes = nullptr;
@@ -336,6 +375,7 @@ class Harness {
     for (const auto& [kind, n] : failureKinds_) std::printf(", %s: %llu", kind.c_str(), static_cast<unsigned long long>(n));
     std::printf("\npeak working set %.1f MB, largest private usage after a case %.1f MB\n",
                 peakWorkingSet_ / 1048576.0, peakPrivate_ / 1048576.0);
+    std::printf("destinations Wine could not remove: %llu\n", static_cast<unsigned long long>(unremovable_));
   }
 
   uint64_t Failures() const { return failures_; }
@@ -357,7 +397,7 @@ class Harness {
 
   const Options& o_;
   Listing quick_, full_;
-  uint64_t cases_ = 0, failures_ = 0;
+  uint64_t cases_ = 0, failures_ = 0, destinations_ = 0, unremovable_ = 0;
   std::map<int32_t, uint64_t> results_;
   std::map<std::string, uint64_t> failureKinds_;
   SIZE_T peakWorkingSet_ = 0, peakPrivate_ = 0;
