@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -268,6 +269,30 @@ TEST(MessageBoxStyle, TaskModalUnlessSystemModal) {
   EXPECT_EQ(rt::MessageBoxStyle(0x1000), 0x1000u);
   EXPECT_EQ(rt::MessageBoxStyle(0x1024), 0x1024u);
   static_assert(rt::kSystemModalStyle == MB_SYSTEMMODAL && rt::kTaskModalStyle == MB_TASKMODAL);
+}
+
+// A disk that fills while the arrays are written: result 0, the bytes written so far stay, and
+// the file is closed. Run by small_disk.sh, which passes the small disk's Unix path.
+TEST(FullDisk, WriteFailsPartWay) {
+  if (__argc < 2 || std::strncmp(__argv[1], "--gtest_", 8) == 0) {
+    GTEST_SKIP() << "needs the small disk of small_disk.sh";
+  }
+  std::string folder = __argv[1];
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const std::string file = "Z:" + folder + "\\full.bin";
+  const std::string first(16 * 1024, 'a');
+  const ByteArray a(first), b(std::string(128 * 1024, 'b')), c(std::string(1024, 'c'));
+  const auto args = Args(file, {rt::ByteArrayArg(a.value()), rt::ByteArrayArg(b.value()),
+                                rt::ByteArrayArg(c.value())});
+  const rt::ArgValue result = rt::CallCommand(rt::WriteToFileCommand, 4, args.data());
+  EXPECT_EQ(result.type, rt::kTypeBool);
+  EXPECT_EQ(result.value, 0u);
+  const std::optional<std::string> content = ReadFile(file);
+  ASSERT_TRUE(content.has_value());
+  EXPECT_EQ(content->substr(0, first.size()), first);
+  EXPECT_LT(content->size(), first.size() + 128 * 1024);
+  EXPECT_TRUE(HeldOpen(file).ok()) << "the file was left open";
+  EXPECT_TRUE(DeleteFileA(file.c_str()));
 }
 
 }  // namespace
