@@ -1,0 +1,162 @@
+// Extraction benchmark, run under Wine: velmora-unzip beside minizip's own miniunz on the same
+// archive, started alternately, each timed from CreateProcess to its exit, output thrown away.
+// Prints the medians, their ratio (ours / miniunz) and the throughput in MB/s of unpacked data.
+//
+//   extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK-FOLDER [ROUNDS]
+//   (Unix or Windows paths; the work folder must be writable by the test user, so on drive C)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string WindowsPath(std::string p) {
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p.size() > 1 && p[1] == ':' ? p : "Z:" + p;
+}
+
+struct Run {
+  double ms;
+  DWORD exitCode;
+};
+
+Run Start(const std::string& command) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = nul;
+  si.hStdError = nul;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string line = command;
+  const double start = NowMs();
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "cannot start %s: %lu\n", command.c_str(), GetLastError());
+    std::exit(1);
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  const double ms = NowMs() - start;
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(nul);
+  return {ms, code};
+}
+
+// Bytes of all files under `folder` (ending with a backslash).
+unsigned long long TreeBytes(const std::string& folder) {
+  unsigned long long total = 0;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do {
+    const std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      total += TreeBytes(folder + name + "\\");
+    } else {
+      total += (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    }
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return total;
+}
+
+// Removes `folder` (ending with a backslash) and everything under it.
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + name;
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + "\\");
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK [ROUNDS]\n");
+    return 2;
+  }
+  const std::string ours = WindowsPath(argv[1]);
+  const std::string miniunz = WindowsPath(argv[2]);
+  const std::string archive = WindowsPath(argv[3]);
+  const std::string work = WindowsPath(argv[4]) + "\\";
+  const int rounds = argc > 5 ? std::atoi(argv[5]) : 7;
+  const std::string oursDir = work + "ours";
+  const std::string theirsDir = work + "miniunz";
+  // Output of earlier runs (of another archive) would count as unpacked data.
+  RemoveTree(oursDir + "\\");
+  RemoveTree(theirsDir + "\\");
+  CreateDirectoryA(work.c_str(), nullptr);
+  CreateDirectoryA(theirsDir.c_str(), nullptr);  // miniunz changes into it, so it must exist
+
+  const std::string oursCommand = "\"" + ours + "\" \"" + archive + "\" \"" + oursDir + "\"";
+  const std::string theirsCommand =
+      "\"" + miniunz + "\" -x -o \"" + archive + "\" -d \"" + theirsDir + "\"";
+
+  // One run each first: files exist from then on for both, and the archive is in the cache.
+  Start(oursCommand);
+  Start(theirsCommand);
+  const unsigned long long bytes = TreeBytes(oursDir + "\\");
+  const unsigned long long theirBytes = TreeBytes(theirsDir + "\\");
+  if (bytes == 0 || bytes != theirBytes) {
+    std::fprintf(stderr, "outputs differ: %llu bytes ours, %llu bytes miniunz\n", bytes, theirBytes);
+    return 1;
+  }
+
+  std::vector<double> oursMs, theirsMs;
+  for (int i = 0; i < rounds; ++i) {
+    const Run a = Start(oursCommand);
+    const Run b = Start(theirsCommand);
+    if (a.exitCode != 0 || b.exitCode != 0) {
+      std::fprintf(stderr, "exit codes: velmora-unzip %lu, miniunz %lu\n", a.exitCode, b.exitCode);
+      return 1;
+    }
+    oursMs.push_back(a.ms);
+    theirsMs.push_back(b.ms);
+    std::printf("round %d: velmora-unzip %.1f ms, miniunz %.1f ms\n", i + 1, a.ms, b.ms);
+  }
+  const double o = Median(oursMs), t = Median(theirsMs);
+  std::printf("archive %s: %.1f MB unpacked\n", archive.c_str(), bytes / 1e6);
+  std::printf("median velmora-unzip %.1f ms, miniunz %.1f ms, ratio ours/miniunz %.3f\n", o, t, o / t);
+  std::printf("throughput velmora-unzip %.1f MB/s, miniunz %.1f MB/s\n", bytes / 1e3 / o, bytes / 1e3 / t);
+  return 0;
+}
