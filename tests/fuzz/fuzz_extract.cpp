@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kArchive[] = "C:\\velmora-fuzz.zip";
 constexpr char kWorkFolder[] = "C:\\fuzz\\";  // each case's destination is a fresh folder in it
+constexpr DWORD kSampleMs = 2;
 
 struct Options {
   uint64_t cases = 300;
@@ -296,48 +297,24 @@ class Harness {
     return true;
   }
 
-  // One case; false when it broke the promise (already reported and saved).
-  bool RunCase(const std::string& label, const std::string& bytes, int expected, bool fullListing) {
+  // One case; false when it broke the promise (already reported and saved). `twice`: a second
+  // extraction into the same destination, over what the first one left there.
+  bool RunCase(const std::string& label, const std::string& bytes, int expected, bool fullListing,
+               bool twice) {
     g_current.label = label;
     g_current.bytes = &bytes;
+    ++cases_;
     if (!WriteFileBytes(kArchive, bytes)) {
       std::printf("cannot write %s\n", kArchive);
       std::exit(2);
     }
     g_destination = kWorkFolder + std::to_string(destinations_++) + "\\";
-    Work work;
-    HANDLE thread = CreateThread(nullptr, 0, RunExtraction, &work, 0, nullptr);
-    if (WaitForSingleObject(thread, o_.caseTimeoutMs) != WAIT_OBJECT_0) {
-      Fail("hang", label, bytes, "no end within the time bound");
-      std::fflush(stdout);
-      TerminateProcess(GetCurrentProcess(), 3);
-    }
-    CloseHandle(thread);
-    ++cases_;
-    ++results_[work.result];
-
     bool sound = true;
-    if (work.result != 1 && work.result != 0 && work.result != -1) {
-      sound = Fail("result", label, bytes, "result " + std::to_string(work.result));
-    } else if (expected != kAnyResult && work.result != expected) {
-      sound = Fail("expected", label, bytes,
-                   "result " + std::to_string(work.result) + ", expected " + std::to_string(expected));
-    }
-    if (!work.progress.Sound()) sound = Fail("progress", label, bytes, "percentages out of order");
+    for (int run = twice ? 2 : 1; run > 0; --run) sound = Extract(label, bytes, expected) && sound;
+    const Listing quick = ListDriveC(false);
     if (!DeleteFileA(kArchive)) {
       sound = Fail("locked", label, bytes, "archive not deletable, error " + std::to_string(GetLastError()));
     }
-    if (const uint64_t open = FilesInUse(g_destination)) {
-      sound = Fail("open", label, bytes, std::to_string(open) + " output files still open");
-    }
-    const PROCESS_MEMORY_COUNTERS m = Memory();
-    peakWorkingSet_ = std::max(peakWorkingSet_, m.PeakWorkingSetSize);
-    peakPrivate_ = std::max(peakPrivate_, m.PagefileUsage);
-    if (m.PeakWorkingSetSize > o_.memoryLimit && !memoryReported_) {
-      memoryReported_ = true;
-      sound = Fail("memory", label, bytes, "peak working set " + std::to_string(m.PeakWorkingSetSize >> 20) + " MB");
-    }
-    const Listing quick = ListDriveC(false);
     if (quick != quick_) {
       sound = Fail("outside", label, bytes, "drive C changed outside the destination:\n" + Difference(quick_, quick));
       quick_ = quick;
@@ -357,6 +334,46 @@ class Harness {
     return sound;
   }
 
+  // One extraction of the archive into the case's destination, and what can be checked at once.
+  bool Extract(const std::string& label, const std::string& bytes, int expected) {
+    Work work;
+    HANDLE thread = CreateThread(nullptr, 0, RunExtraction, &work, 0, nullptr);
+    // The private memory in use, sampled while the extraction runs (under Wine the peak counter
+    // of GetProcessMemoryInfo is no peak: PeakPagefileUsage equals PagefileUsage).
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(thread, kSampleMs) == WAIT_TIMEOUT) {
+      peakPrivate_ = std::max(peakPrivate_, Memory().PagefileUsage);
+      if (GetTickCount() - start > o_.caseTimeoutMs) {
+        Fail("hang", label, bytes, "no end within the time bound");
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+      }
+    }
+    CloseHandle(thread);
+    ++extractions_;
+    ++results_[work.result];
+    bool sound = true;
+    if (work.result != 1 && work.result != 0 && work.result != -1) {
+      sound = Fail("result", label, bytes, "result " + std::to_string(work.result));
+    } else if (expected != kAnyResult && work.result != expected) {
+      sound = Fail("expected", label, bytes,
+                   "result " + std::to_string(work.result) + ", expected " + std::to_string(expected));
+    }
+    if (!work.progress.Sound()) sound = Fail("progress", label, bytes, "percentages out of order");
+    if (const uint64_t open = FilesInUse(g_destination)) {
+      sound = Fail("open", label, bytes, std::to_string(open) + " output files still open");
+    }
+    const PROCESS_MEMORY_COUNTERS m = Memory();
+    peakWorkingSet_ = std::max(peakWorkingSet_, m.PeakWorkingSetSize);
+    peakPrivate_ = std::max(peakPrivate_, m.PagefileUsage);
+    if ((m.PeakWorkingSetSize > o_.memoryLimit || peakPrivate_ > o_.memoryLimit) && !memoryReported_) {
+      memoryReported_ = true;
+      sound = Fail("memory", label, bytes, "peak working set " + std::to_string(m.PeakWorkingSetSize >> 20) +
+                                               " MB, private " + std::to_string(peakPrivate_ >> 20) + " MB");
+    }
+    return sound;
+  }
+
   // Wine's own folders too: a change there happened in this case or one since the last full
   // listing (a rerun with --full-listing-every 1 finds which).
   bool CheckFullListing(const std::string& label, const std::string& bytes) {
@@ -368,12 +385,13 @@ class Harness {
   }
 
   void Summary(DWORD elapsedMs) const {
-    std::printf("cases %llu in %.1f s: result 1: %llu, 0: %llu, -1: %llu, other: %llu\n",
+    std::printf("cases %llu in %.1f s: result 1: %llu, 0: %llu, -1: %llu, other: %llu (%llu extractions)\n",
                 static_cast<unsigned long long>(cases_), elapsedMs / 1000.0, Count(1), Count(0),
-                Count(-1), static_cast<unsigned long long>(cases_ - Count(1) - Count(0) - Count(-1)));
+                Count(-1), static_cast<unsigned long long>(extractions_ - Count(1) - Count(0) - Count(-1)),
+                static_cast<unsigned long long>(extractions_));
     std::printf("failures %llu", static_cast<unsigned long long>(failures_));
     for (const auto& [kind, n] : failureKinds_) std::printf(", %s: %llu", kind.c_str(), static_cast<unsigned long long>(n));
-    std::printf("\npeak working set %.1f MB, largest private usage after a case %.1f MB\n",
+    std::printf("\npeak working set %.1f MB, peak private usage %.1f MB\n",
                 peakWorkingSet_ / 1048576.0, peakPrivate_ / 1048576.0);
     std::printf("destinations Wine could not remove: %llu\n", static_cast<unsigned long long>(unremovable_));
   }
@@ -397,7 +415,7 @@ class Harness {
 
   const Options& o_;
   Listing quick_, full_;
-  uint64_t cases_ = 0, failures_ = 0, destinations_ = 0, unremovable_ = 0;
+  uint64_t cases_ = 0, extractions_ = 0, failures_ = 0, destinations_ = 0, unremovable_ = 0;
   std::map<int32_t, uint64_t> results_;
   std::map<std::string, uint64_t> failureKinds_;
   SIZE_T peakWorkingSet_ = 0, peakPrivate_ = 0;
@@ -472,7 +490,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       const std::size_t slash = path.find_last_of('\\');
-      harness.RunCase(path.substr(slash + 1), bytes, ExpectedResult(path), true);
+      harness.RunCase(path.substr(slash + 1), bytes, ExpectedResult(path), true, false);
     }
     harness.Summary(GetTickCount() - start);
     return harness.Failures() ? 1 : 0;
@@ -503,7 +521,8 @@ int main(int argc, char** argv) {
     const fuzz::Mutant m = fuzz::Mutate(seeds, o.seed, n);
     for (int k = 0; k < fuzz::kMutationCount; ++k) used[k] += m.used[k];
     const bool full = o.fullListingEvery && (n + 1) % o.fullListingEvery == 0;
-    harness.RunCase("case" + std::to_string(n) + "-" + m.steps, m.bytes, Harness::kAnyResult, full);
+    const bool twice = (fuzz::Rng(n).Next() & 1) != 0;
+    harness.RunCase("case" + std::to_string(n) + "-" + m.steps, m.bytes, Harness::kAnyResult, full, twice);
     if ((n + 1) % 1000 == 0) std::printf("... %llu cases\n", static_cast<unsigned long long>(n + 1));
   }
   // The last stretch of cases gets its full listing too.

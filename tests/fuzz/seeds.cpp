@@ -16,23 +16,39 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
-std::string RawDeflate(const std::string& data) {
+// `data` repeated `repeat` times, deflated piece by piece: a large entry is never held whole.
+std::string RawDeflate(const std::string& data, uint32_t repeat) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  std::string out;
+  char piece[16384];
+  for (uint32_t i = 0; i < repeat; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    const int flush = i + 1 == repeat ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(piece);
+      z.avail_out = sizeof piece;
+      deflate(&z, flush);
+      out.append(piece, sizeof piece - z.avail_out);
+    } while (z.avail_out == 0);
+  }
   deflateEnd(&z);
   return out;
+}
+
+uint32_t Crc(const std::string& data, uint32_t repeat) {
+  uLong crc = crc32(0, nullptr, 0);
+  for (uint32_t i = 0; i < repeat; ++i) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  }
+  return static_cast<uint32_t>(crc);
 }
 
 struct Item {
   std::string name;
   std::string data;
+  uint32_t repeat = 1;  // the content is `data` this many times over
   uint16_t method = 8;
   uint32_t external = 0x81A40000;  // a Unix rw-r--r-- file
   std::string localExtra;
@@ -41,7 +57,7 @@ struct Item {
 };
 
 Item Folder(const std::string& name) {
-  Item f{name, "", 0, 0x41ED0010, "", "", false};
+  Item f{name, "", 1, 0, 0x41ED0010, "", "", false};
   return f;
 }
 
@@ -70,9 +86,9 @@ constexpr uint32_t kDosTime = (35u << 25 | 11u << 21 | 28u << 16) | (9u << 11 | 
 std::string Build(const std::vector<Item>& items, const std::string& comment = "") {
   std::string out, central;
   for (const Item& it : items) {
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(it.data.data()),
-                               static_cast<uInt>(it.data.size()));
-    const std::string stored = it.method == 8 ? RawDeflate(it.data) : it.data;
+    const uint32_t crc = Crc(it.data, it.repeat);
+    const uint32_t size = static_cast<uint32_t>(it.data.size() * it.repeat);
+    const std::string stored = it.method == 8 ? RawDeflate(it.data, it.repeat) : it.data;
     const uint16_t flags = it.descriptor ? 8 : 0;
     const uint32_t offset = static_cast<uint32_t>(out.size());
     out += "PK\3\4";
@@ -82,7 +98,7 @@ std::string Build(const std::vector<Item>& items, const std::string& comment = "
     Put32(out, kDosTime);
     Put32(out, it.descriptor ? 0 : crc);
     Put32(out, it.descriptor ? 0 : static_cast<uint32_t>(stored.size()));
-    Put32(out, it.descriptor ? 0 : static_cast<uint32_t>(it.data.size()));
+    Put32(out, it.descriptor ? 0 : size);
     Put16(out, static_cast<uint32_t>(it.name.size()));
     Put16(out, static_cast<uint32_t>(it.localExtra.size()));
     out += it.name + it.localExtra + stored;
@@ -90,7 +106,7 @@ std::string Build(const std::vector<Item>& items, const std::string& comment = "
       out += "PK\7\x08";
       Put32(out, crc);
       Put32(out, static_cast<uint32_t>(stored.size()));
-      Put32(out, static_cast<uint32_t>(it.data.size()));
+      Put32(out, size);
     }
     central += "PK\1\2";
     Put16(central, 0x031E);
@@ -100,7 +116,7 @@ std::string Build(const std::vector<Item>& items, const std::string& comment = "
     Put32(central, kDosTime);
     Put32(central, crc);
     Put32(central, static_cast<uint32_t>(stored.size()));
-    Put32(central, static_cast<uint32_t>(it.data.size()));
+    Put32(central, size);
     Put16(central, static_cast<uint32_t>(it.name.size()));
     Put16(central, static_cast<uint32_t>(it.centralExtra.size()));
     Put16(central, 0);
@@ -172,6 +188,10 @@ std::vector<std::string> BuiltSeeds() {
   }
   // One deflated file larger than the data buffer, highly compressible.
   seeds.push_back(Build({File("big.txt", std::string(200000, 'a') + Text(100))}));
+  // 16 MiB from 16 KiB: memory must not grow with the size of an entry.
+  Item zeros = File("z/zeros.bin", std::string(1u << 16, '\0'));
+  zeros.repeat = 256;
+  seeds.push_back(Build({Folder("z/"), zeros}));
   return seeds;
 }
 
