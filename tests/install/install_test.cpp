@@ -10,9 +10,11 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/install_action.h"
@@ -254,6 +256,35 @@ TEST_F(Install, AnInstalledFileInUseStopsTheUnpacking) {
   // Once the file is free again, a further run installs everything.
   RunInstall(ExpectClosingBox);
   ExpectInstalled();
+}
+
+// The temporary archive kept open by another program from the moment it is written (shared with
+// readers, so the unpacking still works): only the removal fails, and that still counts as
+// installed. Catching the archive between its writing and its removal is a race that the
+// catcher, spinning on the open, nearly always wins; a lost round is run again.
+TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
+  for (int round = 0; round < 5; ++round) {
+    Clean();
+    std::atomic<bool> stop{false};
+    HANDLE caught = INVALID_HANDLE_VALUE;
+    std::thread catcher([&] {
+      while (!stop && caught == INVALID_HANDLE_VALUE) {
+        caught = CreateFileA(kTempArchive.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+      }
+    });
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    stop = true;
+    catcher.join();
+    if (caught == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(caught);
+    ExpectClosingBox(shown);
+    ExpectInstalled();
+    EXPECT_EQ(ziptest::ReadBytes(kTempArchive), ziptest::ReadBytes(PayloadArchive()));
+    return;
+  }
+  FAIL() << "the temporary archive was never caught open";
 }
 
 // Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).
