@@ -86,6 +86,53 @@ POINT CloseButton(HWND window) {
   return POINT{screen.x - w.client_origin.x, screen.y - w.client_origin.y};
 }
 
+// The picture decoded and stretched the way the window does it, to compare a screenshot with.
+driver::Image ExpectedPicture(int width, int height) {
+  driver::Image out(width, height);
+  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  if (picture.empty()) {
+    ADD_FAILURE() << "the background picture does not decode";
+    return out;
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+               SRCCOPY);
+  }
+  memcpy(out.data(), bits, size_t(width) * height * 4);
+  return out;
+}
+
+bool InButton(int x, int y) {
+  return x >= kButtonRect.left - 2 && x < kButtonRect.right + 2 && y >= kButtonRect.top - 2 &&
+         y < kButtonRect.bottom + 2;
+}
+
+// The whole screen once the window's client area shows the picture.
+driver::Image ScreenWhenPainted(HWND window) {
+  const driver::WindowInfo w = driver::read_window(window);
+  const int cx = w.client.right / 2, cy = w.client.bottom / 2;
+  const driver::Rgb centre = ExpectedPicture(w.client.right, w.client.bottom).pixel(cx, cy);
+  return driver::wait_image(
+      [] { return driver::capture_screen(); },
+      [&](const driver::Image& shot) {
+        const int x = w.client_origin.x + cx, y = w.client_origin.y + cy;
+        return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
+               driver::close_to(shot.pixel(x, y), centre, 8);
+      },
+      "the picture on the screen");
+}
+
 // ---- On every desktop size ----------------------------------------------------------------
 
 struct Placement {
@@ -113,7 +160,7 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
   EXPECT_EQ(got.top, expected->outer.top);
   EXPECT_EQ(got.right, expected->outer.right);
   EXPECT_EQ(got.bottom, expected->outer.bottom);
-  const driver::Image shot = driver::capture_screen();
+  const driver::Image shot = ScreenWhenPainted(r.window);
   EXPECT_TRUE(shot.save_bmp(driver::screenshot_path(
       "window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
   CloseAndExpectExitZero(r);
@@ -166,38 +213,6 @@ TEST(Window, ButtonAndHiddenArchiveComponent) {
   EXPECT_EQ(archive.style & WS_VISIBLE, 0);
   EXPECT_EQ(driver::focused_window(r.window), r.button);
   CloseAndExpectExitZero(r);
-}
-
-// The picture decoded and stretched the way the window does it, to compare a screenshot with.
-driver::Image ExpectedPicture(int width, int height) {
-  driver::Image out(width, height);
-  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
-  if (picture.empty()) {
-    ADD_FAILURE() << "the background picture does not decode";
-    return out;
-  }
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  const int depth = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
-  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-               SRCCOPY);
-  }
-  memcpy(out.data(), bits, size_t(width) * height * 4);
-  return out;
-}
-
-bool InButton(int x, int y) {
-  return x >= kButtonRect.left - 2 && x < kButtonRect.right + 2 && y >= kButtonRect.top - 2 &&
-         y < kButtonRect.bottom + 2;
 }
 
 TEST(Painting, ClientAreaShowsTheStretchedPicture) {
@@ -287,6 +302,7 @@ TEST(Closing, CloseButtonAndAltF4) {
   for (bool altF4 : {false, true}) {
     Running r = Start(kInstaller);
     ASSERT_TRUE(r.window);
+    ASSERT_FALSE(ScreenWhenPainted(r.window).empty());  // as a user, who clicks what is drawn
     if (altF4) {
       ASSERT_TRUE(driver::send_key(r.window, VK_F4, driver::kAlt));
     } else {
@@ -305,8 +321,19 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     SCOPED_TRACE(mouse ? "mouse click" : "Space");
     Running r = Start(kInstaller);
     ASSERT_TRUE(r.window);
+    ASSERT_FALSE(ScreenWhenPainted(r.window).empty());
     if (mouse) {
       ASSERT_TRUE(driver::bring_to_foreground(r.window));
+      // The pointer is first brought over the button, so that no press lands where it was before
+      // (the last window's close button, at the same place).
+      RECT b{};
+      GetWindowRect(r.button, &b);
+      const POINT over{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+      SetCursorPos(over.x, over.y);
+      ASSERT_TRUE(driver::wait_until([&] {
+        POINT p{};
+        return GetCursorPos(&p) && p.x == over.x && p.y == over.y;
+      }, driver::kDefaultTimeoutMs, "the pointer over the button"));
       ASSERT_TRUE(driver::click_center(r.button));
     } else {
       ASSERT_TRUE(driver::send_key(r.window, VK_SPACE));
@@ -314,6 +341,9 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     HWND box = driver::wait_dialog(r.process.id(), kClosingTitle, 60000);
     ASSERT_TRUE(box);
     EXPECT_EQ(driver::read_message_box(box).text, res::kClosingMessage);
+    if (!mouse) {
+      EXPECT_TRUE(driver::capture_screen().save_bmp(driver::screenshot_path("closing-box.bmp")));
+    }
     EXPECT_EQ(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).size(), 1u);
     EXPECT_FALSE(IsWindowEnabled(r.window));
     const DWORD installed = GetFileAttributesA("C:\\Velmora");
@@ -397,8 +427,11 @@ TEST(FatalError, ReportThenExitCodeMinusOne) {
     ASSERT_TRUE(info.has_icon);
     const int size = info.icon_rect.right - info.icon_rect.left;
     const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
-    EXPECT_TRUE(driver::capture(info.icon_rect) ==
-                driver::render_icon(LoadIconA(nullptr, IDI_HAND), size, face));
+    const driver::Image hand = driver::render_icon(LoadIconA(nullptr, IDI_HAND), size, face);
+    EXPECT_FALSE(driver::wait_image([&] { return driver::capture(info.icon_rect); },
+                                    [&](const driver::Image& shown) { return shown == hand; },
+                                    "the stop sign drawn")
+                     .empty());
     ASSERT_EQ(info.buttons.size(), 1u);
     EXPECT_EQ(info.buttons[0].id, IDOK);
     EXPECT_TRUE(driver::top_level_windows(p.id(), {kTitle, "", true}).empty());
