@@ -1,7 +1,7 @@
 // Install benchmark, run under Wine: one install action (install_host, from CreateProcess until
 // its box is up) beside the same host showing the box alone, and beside velmora-unzip on the same
-// archive (from CreateProcess until it ends) and velmora-unzip refusing its arguments (process
-// start and end alone). Rounds alternate; medians are printed with the peak private memory.
+// archive (from CreateProcess until it ends) and velmora-unzip on a missing archive (its start,
+// window and end without any extraction). Rounds alternate; medians are printed with the peak private memory.
 //
 //   install_bench INSTALL_HOST.exe VELMORA_UNZIP.exe PAYLOAD_ARCHIVE [ROUNDS]   (Unix paths)
 #include <windows.h>
@@ -19,6 +19,7 @@ namespace {
 constexpr DWORD kTimeoutMs = 60000;
 constexpr char kArchive[] = "C:\\Velmora.zip";
 constexpr char kRoot[] = "C:\\";
+constexpr char kMissingArchive[] = "C:\\no-such-archive.zip";
 
 double Now() {
   static const LARGE_INTEGER frequency = [] {
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
     }
     unzips.push_back(Measure(unzip + " " + kArchive + " " + kRoot, false));
     DeleteFileA(kArchive);
-    unzipStarts.push_back(Measure(unzip, false));
+    unzipStarts.push_back(Measure(unzip + " " + kMissingArchive + " " + kRoot, false));
   }
 
   const double install = MedianMs(installs), box = MedianMs(boxes);
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
   std::printf("  install_host box alone        %8.1f\n", box);
   std::printf("  install action                %8.1f   (difference)\n", install - box);
   std::printf("  velmora-unzip until it ends   %8.1f\n", unzipAll);
-  std::printf("  velmora-unzip usage error     %8.1f\n", unzipStart);
+  std::printf("  velmora-unzip missing archive %8.1f\n", unzipStart);
   std::printf("  velmora-unzip extraction      %8.1f   (difference)\n", unzipAll - unzipStart);
   if (unzipAll - unzipStart > 0) {
     std::printf("  install action / extraction   %8.2f\n", (install - box) / (unzipAll - unzipStart));
