@@ -10,7 +10,11 @@ shift 2
 [ "$(id -u)" -eq 0 ] || { echo "${0##*/}: mounting a small disk needs root; skipped" >&2; exit 77; }
 disk=${VELMORA_BENCH_DIR:?VELMORA_BENCH_DIR is not set}/small-disk
 mkdir -p "$disk"
-mount -t tmpfs -o size=64k,mode=0755 velmora-small-disk "$disk" || { rmdir "$disk"; echo "${0##*/}: cannot mount a small disk; skipped" >&2; exit 77; }
+if ! mount -t tmpfs -o size=64k,mode=0755 velmora-small-disk "$disk"; then
+  rmdir "$disk"
+  echo "${0##*/}: cannot mount a small disk; skipped" >&2
+  exit 77
+fi
 trap 'umount "$disk"; rmdir "$disk"' EXIT
 chown "${VELMORA_TEST_USER:-velmora}:" "$disk"
 "$wine_test" "$program" "$disk" "$@"
