@@ -16,6 +16,8 @@ namespace {
 // RTL_USER_PROCESS_PARAMETERS.CurrentDirectory.DosPath: after MaximumLength, Length, Flags,
 // DebugFlags (4 x ULONG), ConsoleHandle, ConsoleFlags (ULONG, padded), StandardInput, -Output,
 // -Error (3 handles).
+constexpr DWORD kClickSettleMs = 100;
+
 constexpr ULONG_PTR kCurrentFolderOffset = 4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
 
 }  // namespace
@@ -525,6 +527,13 @@ INPUT key_input(WORD vk, bool up) {
   return in;
 }
 
+bool send_inputs(std::vector<INPUT> inputs) {
+  const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent == inputs.size()) return true;
+  ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error " << GetLastError();
+  return false;
+}
+
 const WORD kModifierKeys[][2] = {{kShift, VK_SHIFT}, {kControl, VK_CONTROL}, {kAlt, VK_MENU}};
 
 }  // namespace
@@ -538,12 +547,7 @@ bool send_key(HWND window, WORD virtual_key, unsigned modifiers) {
   inputs.push_back(key_input(virtual_key, true));
   for (int i = 2; i >= 0; --i)
     if (modifiers & kModifierKeys[i][0]) inputs.push_back(key_input(kModifierKeys[i][1], true));
-  const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
-  if (sent != inputs.size()) {
-    ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error " << GetLastError();
-    return false;
-  }
-  return true;
+  return send_inputs(inputs);
 }
 
 bool post_key(HWND target, WORD virtual_key, unsigned modifiers) {
@@ -567,8 +571,32 @@ bool click(HWND window, POINT client_point) {
     ADD_FAILURE() << "ClientToScreen failed with error " << GetLastError();
     return false;
   }
-  return click_screen(p);
+  // A window just shown may still be under another one being taken down.
+  const bool on_top = wait_until(
+      [&] {
+        HWND under = WindowFromPoint(p);
+        return under == window || IsChild(window, under);
+      },
+      kDefaultTimeoutMs, "window \"" + window_text(window) + "\" to be under the point to click");
+  return on_top && click_screen(p);
 }
+
+namespace {
+
+INPUT mouse_input(POINT p, DWORD flags) {
+  // Absolute coordinates run 0..65535 over the virtual screen.
+  const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = LONG(((p.x - x0) * 65536LL + w / 2) / w);
+  in.mi.dy = LONG(((p.y - y0) * 65536LL + h / 2) / h);
+  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  return in;
+}
+
+
+}  // namespace
 
 bool click_screen(POINT p) {
   // Two clicks at one place within the double-click time would be one double click: wait it out.
@@ -579,26 +607,24 @@ bool click_screen(POINT p) {
       std::abs(p.x - last_point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
       std::abs(p.y - last_point.y) <= GetSystemMetrics(SM_CYDOUBLECLK))
     Sleep(DWORD(GetDoubleClickTime() - since + 1));
-  // Absolute coordinates run 0..65535 over the virtual screen.
-  const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  INPUT in[3] = {};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = LONG(((p.x - x0) * 65536LL + w / 2) / w);
-    i.mi.dy = LONG(((p.y - y0) * 65536LL + h / 2) / h);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  const UINT sent = SendInput(3, in, sizeof(INPUT));
+  // The pointer first moves there, as a hand does, and stays: under Wine a press that follows the
+  // move at once can land where the pointer was before, when that was over a window of another
+  // program (seen on the second program of a run). The press and release carry the point too.
+  if (!send_inputs({mouse_input(p, MOUSEEVENTF_MOVE)})) return false;
+  int still = 0;
+  POINT at{};
+  if (!wait_until(
+          [&] {
+            still = GetCursorPos(&at) && at.x == p.x && at.y == p.y ? still + 1 : 0;
+            return still * kPollMs >= kClickSettleMs;
+          },
+          kDefaultTimeoutMs, "the pointer to rest at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"))
+    return false;
+  const bool sent = send_inputs({mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN),
+                                 mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
   last_tick = GetTickCount64();
   last_point = p;
-  if (sent != 3) {
-    ADD_FAILURE() << "SendInput sent " << sent << " of 3 mouse events, error " << GetLastError();
-    return false;
-  }
-  return true;
+  return sent;
 }
 
 bool click_center(HWND window) {
