@@ -68,11 +68,11 @@ Opened OpenForQuery(const std::string& path) {
   return {QueryHandle(h), h == INVALID_HANDLE_VALUE ? GetLastError() : 0};
 }
 
-// A new empty file, only where nothing at all is (not even a dangling link).
-Opened CreateNewFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  return {QueryHandle(h), h == INVALID_HANDLE_VALUE ? GetLastError() : 0};
+// A new empty file, only where nothing at all is (not even a dangling link); closed at once.
+DWORD CreateNewFile(const std::string& path) {
+  QueryHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  return h.IsOpen() ? 0 : GetLastError();
 }
 
 bool NothingThere(DWORD error) {
@@ -96,116 +96,106 @@ std::optional<std::string> ResolvedPath(HANDLE h) {
   return WithoutVerbatimPrefix(std::string_view(buffer.data(), n));
 }
 
-std::optional<BY_HANDLE_FILE_INFORMATION> Information(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
-  return info;
+// Attributes and link count. (GetFileInformationByHandle would also ask for the volume's serial
+// number, which costs Wine most of a millisecond.)
+struct Standing {
+  DWORD attributes;
+  DWORD links;
+};
+
+std::optional<Standing> StandingOf(HANDLE h) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return Standing{basic.FileAttributes, standard.NumberOfLinks};
 }
 
 bool RemoveName(const std::string& path) { return DeleteFileA(path.c_str()) != FALSE; }
 
-// The destination as Windows normalises it and as it resolves itself.
-struct Destination {
-  std::string normalised;  // ends with a backslash
-  std::string resolved;
-};
+}  // namespace
 
-std::optional<Destination> LocateDestination(const std::string& destination,
-                                             const LeadBytes& lead) {
-  const std::optional<std::string> normalised = FullPath(destination);
-  if (!normalised) return std::nullopt;
-  const Opened opened = OpenForQuery(*normalised);
-  if (!opened.handle.IsOpen()) return std::nullopt;
-  std::optional<std::string> resolved = ResolvedPath(opened.handle.Get());
-  if (!resolved) return std::nullopt;
-  return Destination{WithTrailingBackslash(*normalised, lead), std::move(*resolved)};
+const Containment::Place* Containment::Destination(const std::string& destination,
+                                                   const LeadBytes& lead) {
+  if (!located_) {
+    located_ = true;
+    const std::optional<std::string> normalised = FullPath(destination);
+    if (!normalised) return nullptr;
+    const Opened opened = OpenForQuery(*normalised);
+    if (!opened.handle.IsOpen()) return nullptr;
+    std::optional<std::string> resolved = ResolvedPath(opened.handle.Get());
+    if (!resolved) return nullptr;
+    destination_ = Place{WithTrailingBackslash(*normalised, lead), std::move(*resolved)};
+  }
+  return destination_ ? &*destination_ : nullptr;
 }
 
 // The place `normalised` (inside the destination) must resolve to when nothing on the way is a
 // link: the resolved destination followed by the rest of the path.
-std::string ExpectedPlace(const Destination& d, std::string_view normalised,
-                          const LeadBytes& lead) {
-  return WithTrailingBackslash(d.resolved, lead) + std::string(normalised.substr(d.normalised.size()));
-}
-
-// Whether whatever exists at `normalised` resolves to its own place. Nothing there is true.
-enum class Resolution { kInPlace, kElsewhere, kNothing, kUnknown };
-
-Resolution Resolve(const Destination& d, const std::string& normalised, const LeadBytes& lead) {
-  const Opened opened = OpenForQuery(normalised);
-  if (!opened.handle.IsOpen()) return NothingThere(opened.error) ? Resolution::kNothing : Resolution::kUnknown;
-  const std::optional<std::string> resolved = ResolvedPath(opened.handle.Get());
-  if (!resolved) return Resolution::kUnknown;
-  return SamePlace(*resolved, ExpectedPlace(d, normalised, lead), lead) ? Resolution::kInPlace
-                                                                          : Resolution::kElsewhere;
+std::string Containment::ExpectedPlace(std::string_view normalised, const LeadBytes& lead) const {
+  return WithTrailingBackslash(destination_->resolved, lead) +
+         std::string(normalised.substr(destination_->normalised.size()));
 }
 
 // The deepest existing level of `normalised` (a folder path inside the destination) resolves to
 // its own place; levels below it are missing and will be created as real folders.
-bool DeepestExistingInPlace(const Destination& d, const std::string& normalised,
-                            const LeadBytes& lead) {
+bool Containment::DeepestExistingInPlace(const std::string& normalised,
+                                         const LeadBytes& lead) const {
   const std::string folder = WithTrailingBackslash(normalised, lead);
   const std::vector<std::size_t> ends = FolderPrefixLengths(folder, lead);
-  for (auto it = ends.rbegin(); it != ends.rend() && *it > d.normalised.size(); ++it) {
-    switch (Resolve(d, folder.substr(0, *it), lead)) {
-      case Resolution::kInPlace: return true;
-      case Resolution::kNothing: continue;
-      case Resolution::kElsewhere:
-      case Resolution::kUnknown: return false;
+  for (auto it = ends.rbegin(); it != ends.rend() && *it > destination_->normalised.size(); ++it) {
+    const std::string level = folder.substr(0, *it);
+    const Opened opened = OpenForQuery(level);
+    if (!opened.handle.IsOpen()) {
+      if (NothingThere(opened.error)) continue;
+      return false;
     }
+    const std::optional<std::string> resolved = ResolvedPath(opened.handle.Get());
+    return resolved && SamePlace(*resolved, ExpectedPlace(level, lead), lead);
   }
   return true;  // the destination itself
 }
 
-}  // namespace
-
-bool FolderEntryStaysInside(const std::string& destination, const std::string& path,
-                            const LeadBytes& lead) {
-  const std::optional<Destination> d = LocateDestination(destination, lead);
+bool Containment::FolderEntryStaysInside(const std::string& destination, const std::string& path,
+                                         const LeadBytes& lead) {
+  const Place* d = Destination(destination, lead);
   const std::optional<std::string> normalised = FullPath(path);
   if (!d || !normalised || !LiesWithin(d->normalised, *normalised, Target::kFolder, lead)) {
     return false;
   }
-  return DeepestExistingInPlace(*d, *normalised, lead);
+  return DeepestExistingInPlace(*normalised, lead);
 }
 
-bool PrepareFileTarget(const std::string& destination, const std::string& path,
-                       const LeadBytes& lead) {
-  const std::optional<Destination> d = LocateDestination(destination, lead);
+bool Containment::PrepareFileTarget(const std::string& destination, const std::string& path,
+                                    const LeadBytes& lead) {
+  const Place* d = Destination(destination, lead);
   const std::optional<std::string> normalised = FullPath(path);
   if (!d || !normalised || !LiesWithin(d->normalised, *normalised, Target::kFile, lead)) {
     return false;
   }
-  if (!DeepestExistingInPlace(*d, std::string(FolderPart(*normalised, lead)), lead)) return false;
-  const std::string expected = ExpectedPlace(*d, *normalised, lead);
+  if (!DeepestExistingInPlace(std::string(FolderPart(*normalised, lead)), lead)) return false;
+
+  // Where nothing at all is, the name is taken with a new empty file; CREATE_NEW also refuses a
+  // dangling link, where CREATE_ALWAYS would create its target. Another failure (a missing
+  // folder, no permission) shows again when the file is created.
+  const DWORD error = CreateNewFile(*normalised);
+  if (error == 0) return true;
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return true;
 
   Opened existing = OpenForQuery(*normalised);
-  if (existing.handle.IsOpen()) {
-    const std::optional<std::string> resolved = ResolvedPath(existing.handle.Get());
-    const std::optional<BY_HANDLE_FILE_INFORMATION> info = Information(existing.handle.Get());
-    if (!resolved || !info || !SamePlace(*resolved, expected, lead) ||
-        (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return false;
-    }
-    // A folder in the way makes the file's creation fail, as it should.
-    if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info->nNumberOfLinks <= 1) {
-      return true;
-    }
-    existing.handle.Close();
-    if (!RemoveName(*normalised)) return false;
-  } else if (!NothingThere(existing.error)) {
+  if (!existing.handle.IsOpen()) return false;  // a name that shows nothing: a dangling link
+  const std::optional<std::string> resolved = ResolvedPath(existing.handle.Get());
+  const std::optional<Standing> standing = StandingOf(existing.handle.Get());
+  if (!resolved || !standing || !SamePlace(*resolved, ExpectedPlace(*normalised, lead), lead) ||
+      (standing->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return false;
   }
-
-  // Nothing is there, as far as its name shows: take the name with a new empty file. A dangling
-  // link refuses CREATE_NEW, where CREATE_ALWAYS would create its target.
-  const Opened created = CreateNewFile(*normalised);
-  if (created.handle.IsOpen()) {
-    const std::optional<std::string> resolved = ResolvedPath(created.handle.Get());
-    return resolved && SamePlace(*resolved, expected, lead);
-  }
-  // Another failure (a missing folder, no permission) shows again when the file is created.
-  return created.error != ERROR_FILE_EXISTS && created.error != ERROR_ALREADY_EXISTS;
+  // A folder in the way makes the file's creation fail, as it should.
+  if ((standing->attributes & FILE_ATTRIBUTE_DIRECTORY) || standing->links <= 1) return true;
+  existing.handle.Close();
+  return RemoveName(*normalised) && CreateNewFile(*normalised) == 0;
 }
 
 }  // namespace extract

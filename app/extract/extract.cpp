@@ -67,6 +67,7 @@ class Extraction {
   ProgressListener* progress_;  // not owned; may be null
   LeadBytes lead_;
   std::string folder_;  // the destination folder, ending with a backslash
+  Containment containment_;
   Archive archive_;
   uint32_t total_ = 0;
   // The current entry: its central-directory record, name and local extra field.
@@ -158,13 +159,13 @@ bool Extraction::ExtractEntry() {
   const std::optional<std::string> path = EntryFullPath(folder_, *name, lead_);
   if (!path) return false;
   if (IsFolderEntry(info_.external_fa)) {
-    if (!FolderEntryStaysInside(folder_, *path, lead_)) return false;
+    if (!containment_.FolderEntryStaysInside(folder_, *path, lead_)) return false;
     return PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
   }
   // Without a password the data cannot be decrypted; nothing is touched.
   if (info_.flag & kFlagEncrypted) return false;
   // Before anything at the path is touched: a link there or on the way refuses the entry.
-  if (!PrepareFileTarget(folder_, *path, lead_)) return false;
+  if (!containment_.PrepareFileTarget(folder_, *path, lead_)) return false;
   SetNormalAttributes(*path);  // nothing there yet is no fault
   if (!WriteEntryFile(*path)) return false;
   SetNormalAttributes(*path);
