@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DeviceCom1", {File("com1.log", "1")}, 0, {}},
         // A component that is only a space: GetFullPathNameA keeps it, Wine cannot create it.
         NameCase{"SpaceComponent", {File(" /x", "1")}, 0, {}},
+        // The classic escapes (the corpus holds no zip-slip archive): refused by the name rules.
+        NameCase{"SlipParent", {File("../evil.txt", "1")}, 0, {}},
+        NameCase{"SlipDeep", {Folder("a/"), File("a/../../evil.txt", "1")}, 0, {"a\\"}},
+        NameCase{"SlipBackslash", {File("..\\evil.txt", "1")}, 0, {}},
+        NameCase{"SlipAbsolute", {File("/evil.txt", "1")}, 0, {}},
+        NameCase{"SlipDrive", {File("C:/evil.txt", "1")}, 0, {}},
         NameCase{"GbkTrailBackslash", {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")}, 1,
                  {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}));
 
