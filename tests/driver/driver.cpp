@@ -300,15 +300,6 @@ std::string describe(DWORD process_id, const WindowQuery& q) {
   return s;
 }
 
-// A handle of the window's class; 0 is a valid answer (no cursor, no brush), so failure is told
-// by the error code.
-template <typename H>
-std::optional<H> class_handle(HWND window, int index) {
-  SetLastError(ERROR_SUCCESS);
-  const ULONG_PTR value = GetClassLongPtrA(window, index);
-  if (value == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
-  return reinterpret_cast<H>(value);
-}
 
 }  // namespace
 
@@ -350,16 +341,6 @@ WindowInfo read_window(HWND window) {
   info.class_name = class_name(window);
   info.text = window_text(window);
   info.class_style = GetClassLongA(window, GCL_STYLE);
-  info.class_cursor = class_handle<HCURSOR>(window, GCLP_HCURSOR);
-  info.class_brush = class_handle<HBRUSH>(window, GCLP_HBRBACKGROUND);
-  info.class_icon = class_handle<HICON>(window, GCLP_HICON);
-  info.class_icon_small = class_handle<HICON>(window, GCLP_HICONSM);
-  DWORD_PTR icon = 0;
-  if (SendMessageTimeoutA(window, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
-    info.icon_big = reinterpret_cast<HICON>(icon);
-  icon = 0;
-  if (SendMessageTimeoutA(window, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon))
-    info.icon_small = reinterpret_cast<HICON>(icon);
   info.visible = IsWindowVisible(window) != FALSE;
   info.enabled = IsWindowEnabled(window) != FALSE;
   return info;
@@ -367,7 +348,6 @@ WindowInfo read_window(HWND window) {
 
 std::vector<ChildInfo> children(HWND parent) {
   std::vector<ChildInfo> result;
-  const HFONT gui_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   for (HWND w = GetWindow(parent, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
     ChildInfo c;
     c.hwnd = w;
@@ -380,10 +360,6 @@ std::vector<ChildInfo> children(HWND parent) {
     c.ex_style = GetWindowLongA(w, GWL_EXSTYLE);
     c.visible = IsWindowVisible(w) != FALSE;
     c.enabled = IsWindowEnabled(w) != FALSE;
-    DWORD_PTR font = 0;
-    if (SendMessageTimeoutA(w, WM_GETFONT, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &font))
-      c.font = reinterpret_cast<HFONT>(font);
-    c.default_gui_font = c.font != nullptr && c.font == gui_font;
     result.push_back(c);
   }
   return result;
@@ -929,6 +905,20 @@ Image Image::crop(const RECT& area) const {
     std::memcpy(part.data() + size_t(y - top) * part.width_, bgrx_.data() + size_t(y) * width_ + left,
                 size_t(right - left) * 4);
   return part;
+}
+
+std::optional<POINT> Image::find(const Image& part) const {
+  if (part.empty()) return std::nullopt;
+  for (int y = 0; y + part.height_ <= height_; ++y) {
+    for (int x = 0; x + part.width_ <= width_; ++x) {
+      bool same = true;
+      for (int row = 0; row < part.height_ && same; ++row)
+        same = std::memcmp(bgrx_.data() + size_t(y + row) * width_ + x, part.bgrx_.data() + size_t(row) * part.width_,
+                           size_t(part.width_) * 4) == 0;
+      if (same) return POINT{x, y};
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<RECT> Image::ink_bounds(Rgb background) const {

@@ -141,14 +141,9 @@ struct WindowInfo {
   LONG ex_style = 0;
   std::string class_name;
   std::string text;
-  DWORD class_style = 0;         // GCL_STYLE
-  // The class's handles; empty when the system does not tell them to another process (Wine 8).
-  std::optional<HCURSOR> class_cursor;    // GCL_HCURSOR; not owned
-  std::optional<HBRUSH> class_brush;      // GCL_HBRBACKGROUND; not owned
-  std::optional<HICON> class_icon;        // GCL_HICON; not owned
-  std::optional<HICON> class_icon_small;  // GCL_HICONSM; not owned
-  HICON icon_big = nullptr;       // WM_GETICON ICON_BIG; not owned
-  HICON icon_small = nullptr;     // WM_GETICON ICON_SMALL; not owned
+  // GCL_STYLE. The class's cursor, brush and icons, and WM_GETICON, are not told to another
+  // process under Wine 8 (GetClassLong fails, WM_GETICON is not passed): compare pixels instead.
+  DWORD class_style = 0;
   bool visible = false;
   bool enabled = false;
 };
@@ -164,10 +159,9 @@ struct ChildInfo {
   LONG ex_style = 0;
   bool visible = false;
   bool enabled = false;
-  HFONT font = nullptr;          // WM_GETFONT; not owned
-  bool default_gui_font = false; // font is GetStockObject(DEFAULT_GUI_FONT)
 };
-// The direct children of `parent`, in z-order.
+// The direct children of `parent`, in z-order. Their fonts cannot be asked for under Wine 8
+// (WM_GETFONT is not passed between processes): compare the drawn text with render_text.
 std::vector<ChildInfo> children(HWND parent);
 
 // Another thread's input state (GetGUIThreadInfo of the window's thread).
@@ -288,6 +282,8 @@ class Image {
   bool operator!=(const Image& o) const { return !(*this == o); }
   // The part inside `area` (clipped to the picture).
   Image crop(const RECT& area) const;
+  // The top left corner of the first place (row by row) where `part` appears pixel for pixel.
+  std::optional<POINT> find(const Image& part) const;
   // The smallest rectangle that holds every pixel not of colour `background` (text, with its
   // anti-aliased edges, on a plain face); empty if there is none.
   std::optional<RECT> ink_bounds(Rgb background) const;

@@ -15,6 +15,7 @@ constexpr const char* kButtonText = "按钮";
 constexpr const char* kBoxTitle = "助手消息";
 constexpr const char* kBoxText = "按钮已按下";
 constexpr int kButtonId = 1001;
+constexpr int kIconId = 1;  // driver_helper.rc
 
 HWND g_button = nullptr;  // not owned: a child of the window
 int g_answer = 0;
@@ -52,14 +53,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   const int base = __argc > 1 ? std::atoi(__argv[1]) : 0;
   if (__argc > 2) g_box_style = UINT(std::strtoul(__argv[2], nullptr, 0));
   if (__argc > 3) g_box_owned = std::atoi(__argv[3]) != 0;
-  WNDCLASSA wc{};
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = window_proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClass;
-  if (!RegisterClassA(&wc)) return -1;
+  wc.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 32, 32, LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 16, 16, LR_SHARED));
+  if (!RegisterClassExA(&wc)) return -1;
   HWND w = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 80, 400, 300,
                            nullptr, nullptr, instance, nullptr);
   if (w == nullptr) return -1;

@@ -12,6 +12,7 @@ constexpr const char* kClass = "VelmoraDriverHelper";
 constexpr const char* kBoxTitle = "助手消息";
 constexpr const char* kBoxText = "按钮已按下";
 constexpr int kButtonId = 1001;
+constexpr int kIconId = 1;
 
 std::string helper_path() {
   const std::vector<std::string> args = driver::program_arguments();
@@ -347,6 +348,28 @@ TEST(MessageBoxes, CloseButtonDoesNothingWhileTheBoxIsShown) {
   ASSERT_TRUE(driver::click_screen(*close));
   ASSERT_TRUE(h.process.wait_exit());
   EXPECT_EQ(h.process.exit_code(), DWORD(60 + IDOK));
+}
+
+TEST(Window, CaptionShowsTheSmallIcon) {
+  Helper h = start_helper(0);
+  ASSERT_TRUE(h.window);
+  // The helper's icons are opaque, so they look the same on any background.
+  const driver::UniqueIcon small = driver::load_icon(helper_path(), kIconId, 16);
+  const driver::UniqueIcon large = driver::load_icon(helper_path(), kIconId, 32);
+  ASSERT_TRUE(small);
+  ASSERT_TRUE(large);
+  const driver::Image small_drawn = driver::render_icon(small.get(), 16, {});
+  const driver::Image large_drawn = driver::render_icon(large.get(), 32, {});
+  const driver::Image window = driver::wait_image([&] { return driver::capture_window(h.window); },
+                                                  [&](const driver::Image& i) { return i.find(small_drawn).has_value(); },
+                                                  "the small icon in the caption");
+  ASSERT_FALSE(window.empty());
+  const driver::WindowInfo w = driver::read_window(h.window);
+  const std::optional<POINT> at = window.find(small_drawn);
+  ASSERT_TRUE(at);
+  EXPECT_LT(at->y + 16, w.client_origin.y - w.rect.top);  // above the client area
+  EXPECT_LT(at->x, 40);                                   // at the left of the caption
+  EXPECT_FALSE(window.find(large_drawn).has_value());
 }
 
 TEST(Window, FocusComesBackAfterDeactivation) {
