@@ -38,15 +38,15 @@ UniqueIcon LoadProgramIcon(int size) {
       LoadImageA(GetModuleHandleA(nullptr), kProgramIcon, IMAGE_ICON, size, size, 0)));
 }
 
+// The modifiers held with a key: a key counts together with them.
+constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
 unsigned Modifiers() {
   unsigned m = 0;
-  if (GetKeyState(VK_SHIFT) < 0) m |= 1;
-  if (GetKeyState(VK_CONTROL) < 0) m |= 2;
-  if (GetKeyState(VK_MENU) < 0) m |= 4;
+  if (GetKeyState(VK_SHIFT) < 0) m |= kShift;
+  if (GetKeyState(VK_CONTROL) < 0) m |= kControl;
+  if (GetKeyState(VK_MENU) < 0) m |= kAlt;
   return m;
 }
-constexpr unsigned kShiftOnly = 1;
-constexpr unsigned kAltHeld = 4;
 
 }  // namespace
 
@@ -246,14 +246,14 @@ bool RuntimeWindow::PreTranslate(const MSG& msg) {
     case VK_F1:      // no help
       return mods == 0;
     case VK_TAB:
-      if (mods != 0 && mods != kShiftOnly) return false;
-      MoveFocus(mods == kShiftOnly);
+      if (mods != 0 && mods != kShift) return false;
+      MoveFocus(mods == kShift);
       return true;
   }
   // Alt with a letter or digit: no caption carries an access key, so nothing is pressed.
   const bool letterOrDigit = (msg.wParam >= 'A' && msg.wParam <= 'Z') ||
                              (msg.wParam >= '0' && msg.wParam <= '9');
-  return letterOrDigit && (mods & kAltHeld);
+  return letterOrDigit && (mods & kAlt);
 }
 
 void RuntimeWindow::OnCommand(WPARAM wp, LPARAM lp) {

@@ -86,6 +86,21 @@ POINT CloseButton(HWND window) {
   return POINT{screen.x - w.client_origin.x, screen.y - w.client_origin.y};
 }
 
+// Another window takes the activation and gives it back: the button has the focus again.
+TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                               100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(driver::bring_to_foreground(other));
+  EXPECT_NE(GetForegroundWindow(), r.window);
+  ASSERT_TRUE(driver::bring_to_foreground(r.window));
+  EXPECT_TRUE(driver::wait_focus(r.window, r.button));
+  DestroyWindow(other);
+  CloseAndExpectExitZero(r);
+}
+
 // The picture decoded and stretched the way the window does it, to compare a screenshot with.
 driver::Image ExpectedPicture(int width, int height) {
   driver::Image out(width, height);
