@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/design_check.h"
+#include "runtime/core/os_calls.h"
 #include "runtime/core/window.h"
 
 namespace rt {
@@ -158,7 +159,7 @@ int ExitProcessing() {
 
 void FatalError(const char* reason) {
   const std::string text = std::string(kFatalHead) + reason + kFatalTail;
-  MessageBoxA(nullptr, text.c_str(), kFatalTitle, kFatalStyle);
+  ShowMessageBox(text.c_str(), kFatalTitle, kFatalStyle);  // no owner window
   ExitProcess(kFatalExitCode);
 }
 
