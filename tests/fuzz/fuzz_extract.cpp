@@ -9,8 +9,9 @@
 //                [--full-listing-every K] [--replay F...]
 // Paths may be Unix paths (made Z:\ paths). --corpus adds ../shared/corpus/zip of the source
 // folder (VELMORA_SOURCE_DIR) when it exists. --replay runs the given archives unmutated; a name
-// ending in ".rN.zip" must also give result N. Failing inputs are saved under --failures as
-// KIND-caseN-STEPS.zip. Exit code 0 when no case failed.
+// ending in ".rN.zip" must also give result N. Otherwise every seed is first cut at each of its
+// boundaries, then N mutated cases follow. Failing inputs are saved under --failures as
+// KIND-LABEL.zip (LABEL says the case and its mutations). Exit code 0 when no case failed.
 #include <windows.h>
 #include <psapi.h>
 
@@ -26,6 +27,7 @@
 #include "app/extract/extract.h"
 #include "tests/fuzz/mutate.h"
 #include "tests/fuzz/seeds.h"
+#include "tests/fuzz/zip_map.h"
 
 namespace {
 
@@ -513,6 +515,17 @@ int main(int argc, char** argv) {
   }
   std::printf("seeds %zu (%zu from files), run seed %llu\n", seeds.size(), seeds.size() - fuzz::BuiltSeeds().size(),
               static_cast<unsigned long long>(o.seed));
+
+  // Every seed cut at each of its record, field, name, extra and data boundaries, once.
+  uint64_t cuts = 0;
+  for (std::size_t s = 0; s < seeds.size(); ++s) {
+    for (const std::size_t at : fuzz::MapZip(seeds[s]).boundaries) {
+      harness.RunCase("cut-s" + std::to_string(s) + "@" + std::to_string(at), seeds[s].substr(0, at),
+                      Harness::kAnyResult, false, false);
+      ++cuts;
+    }
+  }
+  std::printf("truncation sweep: %llu cases\n", static_cast<unsigned long long>(cuts));
 
   std::array<uint64_t, fuzz::kMutationCount> used{};
   uint64_t n = 0;
