@@ -13,16 +13,13 @@ namespace driver {
 
 namespace {
 
+// How long the pointer rests on the point of a click before the press.
+constexpr DWORD kClickSettleMs = 100;
+
 // RTL_USER_PROCESS_PARAMETERS.CurrentDirectory.DosPath: after MaximumLength, Length, Flags,
 // DebugFlags (4 x ULONG), ConsoleHandle, ConsoleFlags (ULONG, padded), StandardInput, -Output,
 // -Error (3 handles).
-constexpr DWORD kClickSettleMs = 100;
-
 constexpr ULONG_PTR kCurrentFolderOffset = 4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
-
-}  // namespace
-
-namespace {
 
 void handle_messages() {
   MSG msg;
@@ -106,7 +103,11 @@ std::string source_path(const std::string& relative) {
 
 std::string screenshot_path(const std::string& name) {
   const char* bench = std::getenv("VELMORA_BENCH_DIR");
-  const std::string folder = windows_path(std::string(bench ? bench : "") + "/screenshots");
+  if (bench == nullptr || *bench == '\0') {
+    ADD_FAILURE() << "VELMORA_BENCH_DIR is not set: run the test through scripts/wine-test";
+    return std::string();
+  }
+  const std::string folder = windows_path(std::string(bench) + "/screenshots");
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder + "\\" + name;
 }
@@ -257,9 +258,9 @@ std::optional<std::string> current_folder(const Process& process) {
 // ---- Windows -----------------------------------------------------------------------------------
 
 std::string window_text(HWND window) {
-  const int length = GetWindowTextLengthA(window);
-  std::string text(size_t(length) + 1, '\0');
-  text.resize(size_t(GetWindowTextA(window, text.data(), length + 1)));
+  const int room = GetWindowTextLengthA(window) + 1;
+  std::string text(size_t(room), '\0');
+  text.resize(size_t(GetWindowTextA(window, text.data(), room)));
   return text;
 }
 
@@ -408,7 +409,6 @@ MessageBoxInfo read_message_box(HWND box) {
         DWORD_PTR icon = 0;
         if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon) && icon) {
           info.has_icon = true;
-          info.icon = reinterpret_cast<HICON>(icon);
           GetWindowRect(c.hwnd, &info.icon_rect);
         }
       } else if (!c.text.empty()) {
@@ -526,15 +526,11 @@ bool send_key(HWND window, WORD virtual_key, unsigned modifiers) {
   return send_inputs(inputs);
 }
 
-bool post_key(HWND target, WORD virtual_key, unsigned modifiers) {
+bool post_key(HWND target, WORD virtual_key) {
   const LPARAM scan = LPARAM(MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
-  const bool alt = (modifiers & kAlt) != 0;
-  const LPARAM context = alt ? (LPARAM(1) << 29) : 0;
-  const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-  const UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
   // Key up: previous state down (bit 30) and transition (bit 31).
-  if (!PostMessageA(target, down, virtual_key, 1 | scan | context) ||
-      !PostMessageA(target, up, virtual_key, 1 | scan | context | (LPARAM(3) << 30))) {
+  if (!PostMessageA(target, WM_KEYDOWN, virtual_key, 1 | scan) ||
+      !PostMessageA(target, WM_KEYUP, virtual_key, 1 | scan | (LPARAM(3) << 30))) {
     ADD_FAILURE() << "PostMessage of a key failed with error " << GetLastError();
     return false;
   }

@@ -191,8 +191,7 @@ struct MessageBoxInfo {
   std::string title;
   std::string text;       // the message
   std::vector<DialogButton> buttons;  // visible buttons, left to right
-  bool has_icon = false;  // a visible SS_ICON static that holds an icon
-  HICON icon = nullptr;   // STM_GETICON of that static; not owned, not drawable here
+  bool has_icon = false;  // a visible SS_ICON static that holds an icon (STM_GETICON)
   RECT icon_rect{};       // screen coordinates
   LONG style = 0;
   LONG ex_style = 0;      // WS_EX_TOPMOST for a system-modal box
@@ -220,18 +219,24 @@ enum Modifiers : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
 // not get there in time.
 bool bring_to_foreground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
 
+// Under Wine 8 (virtual desktop) both ways below reach the focused button of another process
+// (Space clicks it, Esc reaches its message loop). send_key is the one to use: it is what a user
+// does, it goes where the focus is, and only it sets the keyboard state, so that the program's
+// GetKeyState sees Shift, Ctrl and Alt.
+
 // A key as a user types it: the window comes to the foreground, then SendInput presses the
 // modifiers, the key, and releases them in reverse. The key goes to whatever has the focus there.
 bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
 
-// WM_KEYDOWN / WM_KEYUP posted straight to `target` (no foreground, no keyboard state: the target
-// sees no modifiers through GetKeyState; `modifiers` only sets the Alt bit of WM_SYSKEYDOWN).
-bool post_key(HWND target, WORD virtual_key, unsigned modifiers = kNone);
+// WM_KEYDOWN / WM_KEYUP posted straight to `target`, wherever the focus is; the keyboard state
+// stays as it is (a Shift+Esc cannot be posted: the program would see Esc alone).
+bool post_key(HWND target, WORD virtual_key);
 
 // A left click at `screen_point` with SendInput (moves the real cursor there). A click at the place
 // of the previous one waits out the double-click time, so that two clicks stay two clicks.
 bool click_screen(POINT screen_point);
-// A left click at `client_point` of `window`.
+// A left click at `client_point` of `window`, once `window` is what is under that point
+// (WindowFromPoint: not covered, and not a disabled child).
 bool click(HWND window, POINT client_point);
 // A left click in the middle of `window`.
 bool click_center(HWND window);

@@ -13,7 +13,7 @@ constexpr const char* kClass = "VelmoraDriverHelper";
 constexpr const char* kTitle = "驱动测试窗口";
 constexpr const char* kButtonText = "按钮";
 constexpr const char* kBoxTitle = "助手消息";
-constexpr const char* kBoxText = "按钮已按下";
+constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
 constexpr int kButtonId = 1001;
 constexpr int kIconId = 1;  // driver_helper.rc
 

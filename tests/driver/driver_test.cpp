@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kTitle = "驱动测试窗口";
 constexpr const char* kClass = "VelmoraDriverHelper";
 constexpr const char* kBoxTitle = "助手消息";
-constexpr const char* kBoxText = "按钮已按下";
+constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
 constexpr int kButtonId = 1001;
 constexpr int kIconId = 1;
 
@@ -41,6 +41,13 @@ TEST(Paths, UnixPathsBecomeDriveZ) {
   EXPECT_EQ(driver::windows_path("C:\\Velmora"), "C:\\Velmora");
   EXPECT_EQ(driver::drive_c("Velmora/sub"), "C:\\Velmora\\sub");
   EXPECT_EQ(driver::folder_of("C:\\a\\b.exe"), "C:\\a");
+}
+
+TEST(Pixels, CloseToAllowsATolerancePerChannel) {
+  const driver::Rgb base{100, 150, 200};
+  EXPECT_TRUE(driver::close_to(base, {103, 147, 200}, 3));
+  EXPECT_FALSE(driver::close_to(base, {100, 150, 204}, 3));
+  EXPECT_EQ(driver::rgb_of(RGB(1, 2, 3)), (driver::Rgb{1, 2, 3}));
 }
 
 TEST(Paths, CommandLineQuoting) {
