@@ -1,5 +1,6 @@
 // The program the driver's own test drives: one window with one button. A click on the button (or
-// Space while it has the focus) shows a message box; Esc alone closes the window.
+// Space while it has the focus) shows a message box; Esc alone closes the window. A second child
+// window is never shown.
 //   driver_helper BASE [STYLE [OWNER]]
 // The exit code is BASE plus the answer of the last message box (0 if none). STYLE is the box's
 // MessageBoxA style (default MB_OKCANCEL | MB_ICONINFORMATION); OWNER 0 shows it without owner.
@@ -15,6 +16,7 @@ constexpr const char* kButtonText = "按钮";
 constexpr const char* kBoxTitle = "助手消息";
 constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
 constexpr int kButtonId = 1001;
+constexpr int kHiddenId = 1002;
 constexpr int kIconId = 1;  // driver_helper.rc
 
 HWND g_button = nullptr;  // not owned: a child of the window
@@ -29,6 +31,9 @@ LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
                                  20, 30, 100, 40, w, reinterpret_cast<HMENU>(kButtonId),
                                  GetModuleHandleA(nullptr), nullptr);
       if (g_button == nullptr) return -1;
+      if (!CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, w, reinterpret_cast<HMENU>(kHiddenId),
+                           GetModuleHandleA(nullptr), nullptr))
+        return -1;
       SendMessageA(g_button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
       return 0;
     case WM_SETFOCUS:

@@ -12,6 +12,7 @@ constexpr const char* kClass = "VelmoraDriverHelper";
 constexpr const char* kBoxTitle = "助手消息";
 constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
 constexpr int kButtonId = 1001;
+constexpr int kHiddenId = 1002;
 constexpr int kIconId = 1;
 
 std::string helper_path() {
@@ -43,13 +44,6 @@ TEST(Paths, UnixPathsBecomeDriveZ) {
   EXPECT_EQ(driver::folder_of("C:\\a\\b.exe"), "C:\\a");
 }
 
-TEST(Pixels, CloseToAllowsATolerancePerChannel) {
-  const driver::Rgb base{100, 150, 200};
-  EXPECT_TRUE(driver::close_to(base, {103, 147, 200}, 3));
-  EXPECT_FALSE(driver::close_to(base, {100, 150, 204}, 3));
-  EXPECT_EQ(driver::rgb_of(RGB(1, 2, 3)), (driver::Rgb{1, 2, 3}));
-}
-
 TEST(Paths, CommandLineQuoting) {
   const struct {
     std::vector<std::string> args;
@@ -61,6 +55,13 @@ TEST(Paths, CommandLineQuoting) {
       {{"dir\\ with\\"}, "\"dir\\ with\\\\\""},
   };
   for (const auto& c : cases) EXPECT_EQ(driver::command_line(c.args), c.line);
+}
+
+TEST(Pixels, CloseToAllowsATolerancePerChannel) {
+  const driver::Rgb base{100, 150, 200};
+  EXPECT_TRUE(driver::close_to(base, {103, 147, 200}, 3));
+  EXPECT_FALSE(driver::close_to(base, {100, 150, 204}, 3));
+  EXPECT_EQ(driver::rgb_of(RGB(1, 2, 3)), (driver::Rgb{1, 2, 3}));
 }
 
 TEST(Process, ExitCode) {
@@ -121,8 +122,9 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_TRUE(w.visible);
   EXPECT_TRUE(w.enabled);
 
+  // Children in creation order, the hidden one too.
   const std::vector<driver::ChildInfo> kids = driver::children(h.window);
-  ASSERT_EQ(kids.size(), 1u);
+  ASSERT_EQ(kids.size(), 2u);
   const driver::ChildInfo& b = kids[0];
   EXPECT_EQ(b.hwnd, h.button);
   EXPECT_EQ(b.id, kButtonId);
@@ -134,6 +136,10 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(b.rect.bottom, 70);
   EXPECT_EQ(b.style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), LONG(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
   EXPECT_TRUE(b.visible);
+  EXPECT_EQ(kids[1].id, kHiddenId);
+  EXPECT_EQ(kids[1].class_name, "Static");
+  EXPECT_FALSE(kids[1].visible);
+  EXPECT_EQ(kids[1].style & WS_VISIBLE, 0);
 
   EXPECT_TRUE(driver::wait_focus(h.window, h.button));
 }
