@@ -200,9 +200,8 @@ bool Process::wait_exit(DWORD timeout_ms) {
     ADD_FAILURE() << "waiting for a process that did not start";
     return false;
   }
-  if (WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0) return true;
-  ADD_FAILURE() << "process " << id_ << " still runs after " << timeout_ms << " ms";
-  return false;
+  // Polled like every other wait, so that windows of the test program keep answering.
+  return wait_until([&] { return !running(); }, timeout_ms, "process " + std::to_string(id_) + " to end");
 }
 
 std::optional<DWORD> Process::exit_code() const {
