@@ -751,6 +751,11 @@ class Canvas {
         selected_(memory_.get(), dib_.get()) {}
   bool ok() const { return memory_.get() != nullptr && dib_.get() != nullptr && bits_ != nullptr; }
   HDC dc() const { return memory_.get(); }
+  void fill(Rgb c) const {
+    GdiObject brush(CreateSolidBrush(RGB(c.r, c.g, c.b)));
+    const RECT all{0, 0, width_, height_};
+    FillRect(memory_.get(), &all, static_cast<HBRUSH>(brush.get()));
+  }
   Image image() const {
     GdiFlush();
     Image image(width_, height_);
@@ -777,13 +782,6 @@ class Canvas {
   GdiObject dib_;
   Selection selected_;
 };
-
-// Fills the canvas with `c`.
-void fill(const Canvas& canvas, int width, int height, Rgb c) {
-  GdiObject brush(CreateSolidBrush(RGB(c.r, c.g, c.b)));
-  RECT all{0, 0, width, height};
-  FillRect(canvas.dc(), &all, static_cast<HBRUSH>(brush.get()));
-}
 
 }  // namespace
 
@@ -823,7 +821,7 @@ Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb backgroun
     ADD_FAILURE() << "cannot make a bitmap of " << extent.cx << " x " << extent.cy;
     return Image();
   }
-  fill(canvas, extent.cx, extent.cy, background);
+  canvas.fill(background);
   Selection selected(canvas.dc(), font);
   SetBkMode(canvas.dc(), TRANSPARENT);
   SetTextColor(canvas.dc(), RGB(colour.r, colour.g, colour.b));
@@ -838,7 +836,7 @@ Image render_icon(HICON icon, int size, Rgb background) {
     ADD_FAILURE() << "cannot make a bitmap of " << size << " x " << size;
     return Image();
   }
-  fill(canvas, size, size, background);
+  canvas.fill(background);
   if (!DrawIconEx(canvas.dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
     ADD_FAILURE() << "DrawIconEx failed with error " << GetLastError();
     return Image();

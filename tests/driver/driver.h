@@ -225,7 +225,9 @@ bool bring_to_foreground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
 // GetKeyState sees Shift, Ctrl and Alt.
 
 // A key as a user types it: the window comes to the foreground, then SendInput presses the
-// modifiers, the key, and releases them in reverse. The key goes to whatever has the focus there.
+// modifiers, the key, and releases them in reverse. The key goes to whatever has the focus there;
+// while a message box is shown, pass the box. Keys that need KEYEVENTF_EXTENDEDKEY (arrows, Insert,
+// Delete, ...) are not sent as such.
 bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
 
 // WM_KEYDOWN / WM_KEYUP posted straight to `target`, wherever the focus is; the keyboard state
