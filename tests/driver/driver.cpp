@@ -408,6 +408,7 @@ MessageBoxInfo read_message_box(HWND box) {
         DWORD_PTR icon = 0;
         if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon) && icon) {
           info.has_icon = true;
+          info.icon = reinterpret_cast<HICON>(icon);
           GetWindowRect(c.hwnd, &info.icon_rect);
         }
       } else if (!c.text.empty()) {

@@ -191,7 +191,8 @@ struct MessageBoxInfo {
   std::string title;
   std::string text;       // the message
   std::vector<DialogButton> buttons;  // visible buttons, left to right
-  bool has_icon = false;  // a visible SS_ICON static that holds an icon (STM_GETICON)
+  bool has_icon = false;  // a visible SS_ICON static that holds an icon
+  HICON icon = nullptr;   // STM_GETICON of that static; not owned, only good to compare with null
   RECT icon_rect{};       // screen coordinates
   LONG style = 0;
   LONG ex_style = 0;      // WS_EX_TOPMOST for a system-modal box

@@ -310,6 +310,7 @@ TEST_P(Boxes, ReadAndPress) {
   const driver::MessageBoxInfo m = driver::read_message_box(box);
   EXPECT_EQ(m.text, kBoxText);
   EXPECT_EQ(driver::message_box_buttons(m), c.buttons);
+  EXPECT_EQ(m.icon != nullptr, c.icon != 0);
   EXPECT_EQ(driver::message_box_icon(m), c.icon);
   EXPECT_EQ(m.owner, c.owned ? h.window : nullptr);
   EXPECT_EQ(IsWindowEnabled(h.window) == FALSE, c.window_disabled);
