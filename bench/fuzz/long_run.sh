@@ -34,7 +34,7 @@ for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 for ((j = 0; j < jobs; j++)); do
   VELMORA_BENCH_DIR=$out/bench-$j "$top/scripts/wine-test" --cleanup
   echo "job $j (run seed $((seed + j))):"
-  grep -Ev '^\.\.\. ' "$out/job-$j.log" | sed 's/^/  /'
+  grep -aEv '^\.\.\. ' "$out/job-$j.log" | sed 's/^/  /'
 done
 
 awk '
