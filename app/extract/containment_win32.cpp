@@ -20,13 +20,13 @@
 namespace extract {
 namespace {
 
-// Paths longer than this are refused anyway: the file functions stop at 260 bytes.
+// Room for a normalised or resolved path; a longer one is refused (the file functions stop at
+// 260 bytes anyway).
 constexpr DWORD kPathBuffer = 1024;
 
-// A handle opened only to ask where it leads; closed when the object goes.
+// A file or folder handle of these checks, closed when the object goes.
 class QueryHandle {
  public:
-  QueryHandle() = default;
   explicit QueryHandle(HANDLE h) : handle_(h) {}
   ~QueryHandle() { Close(); }
   QueryHandle(QueryHandle&& other) noexcept : handle_(other.handle_) {
