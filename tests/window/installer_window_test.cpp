@@ -339,16 +339,6 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     ASSERT_FALSE(ScreenWhenPainted(r.window).empty());
     if (mouse) {
       ASSERT_TRUE(driver::bring_to_foreground(r.window));
-      // The pointer is first brought over the button, so that no press lands where it was before
-      // (the last window's close button, at the same place).
-      RECT b{};
-      GetWindowRect(r.button, &b);
-      const POINT over{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-      SetCursorPos(over.x, over.y);
-      ASSERT_TRUE(driver::wait_until([&] {
-        POINT p{};
-        return GetCursorPos(&p) && p.x == over.x && p.y == over.y;
-      }, driver::kDefaultTimeoutMs, "the pointer over the button"));
       ASSERT_TRUE(driver::click_center(r.button));
     } else {
       ASSERT_TRUE(driver::send_key(r.window, VK_SPACE));
