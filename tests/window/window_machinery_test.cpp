@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runtime/core/component.h"
+#include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
 #include "runtime/core/startup.h"
 #include "tests/driver/driver.h"
@@ -117,6 +121,109 @@ TEST_F(Machinery, FloatingPointStateIsExtendedNearestAllMasked) {
   unsigned short cw = 0;
   __asm__ volatile("fnstcw %0" : "=m"(cw));
   EXPECT_EQ(cw, 0x037F);
+}
+
+}  // namespace
+
+namespace {
+
+// Tab and Shift+Tab walk the visible, enabled tab stops in tab order, wrapping round; a window
+// of this test records where the focus is between the keys, all through the runtime's loop.
+std::vector<std::string> g_focusTrail;
+constexpr UINT kRecord = WM_APP + 1;
+constexpr UINT kHoldShift = WM_APP + 2;  // wParam: down
+
+void SetShift(bool down) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+LRESULT CALLBACK Recorder(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kRecord) {
+    char text[32] = {};
+    GetWindowTextA(GetFocus(), text, sizeof text);
+    g_focusTrail.push_back(text);
+    return 0;
+  }
+  if (msg == kHoldShift) {
+    SetShift(wp != 0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+rt::ComponentDesign Button(uint32_t id, const char* caption, int tabOrder, bool tabStop,
+                           bool disabled) {
+  rt::ComponentDesign c;
+  c.id = id;
+  c.typeCode = rt::kButtonTypeCode;
+  c.left = 10 + int(id % 16) * 70;
+  c.top = 10;
+  c.width = 60;
+  c.height = 30;
+  c.caption = caption;
+  c.tabStop = tabStop;
+  c.tabOrder = tabOrder;
+  c.disabled = disabled;
+  return c;
+}
+
+TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
+  const rt::ComponentDesign components[] = {
+      Button(0x11, "third", 2, true, false),
+      Button(0x12, "first", 0, true, false),
+      Button(0x13, "no stop", 1, false, false),
+      Button(0x14, "disabled", 1, true, true),
+      Button(0x15, "second", 1, true, false),
+  };
+  rt::WindowDesign design;
+  design.windowId = 0x7001;
+  design.componentId = 0x7002;
+  design.properties.title = "tab order";
+  design.properties.width = 400;
+  design.properties.height = 200;
+  design.components = components;
+  design.componentCount = sizeof components / sizeof components[0];
+  const rt::Library* libraries[] = {&rt::CoreLibrary()};
+  const rt::ProgramHeader program{&design, 1, libraries, 1, nullptr, 0};
+  rt::InitialiseProgram(program);
+  rt::LoadStartupWindow(design.windowId);
+  HWND window = FindWindowA("rt.Window", "tab order");
+  ASSERT_NE(window, nullptr);
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = Recorder;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "focus recorder";
+  RegisterClassA(&wc);
+  HWND recorder = CreateWindowExA(0, "focus recorder", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr);
+  ASSERT_NE(recorder, nullptr);
+
+  SetFocus(window);
+  g_focusTrail.clear();
+  // Keys go to whatever has the focus when they are taken; each is posted to the window itself,
+  // which the loop's pre-translation handles for the window and its controls alike.
+  // Shift is held by setting this thread's key state between the posted keys.
+  const struct { WPARAM key; bool shift; } keys[] = {
+      {0, false},      {VK_TAB, false}, {VK_TAB, false},
+      {VK_TAB, false}, {VK_TAB, true},  {VK_TAB, true},
+  };
+  for (const auto& k : keys) {
+    if (k.shift) PostMessageA(recorder, kHoldShift, 1, 0);
+    if (k.key) PostMessageA(window, WM_KEYDOWN, k.key, 0);
+    if (k.shift) PostMessageA(recorder, kHoldShift, 0, 0);
+    PostMessageA(recorder, kRecord, 0, 0);
+  }
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  rt::RunMessageLoop();
+  EXPECT_EQ(rt::ExitProcessing(), 0);
+  DestroyWindow(recorder);
+  const std::vector<std::string> expected = {"first", "second", "third",
+                                             "first", "third",  "second"};
+  EXPECT_EQ(g_focusTrail, expected);
 }
 
 }  // namespace
