@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "resources/picture.h"
 #include "runtime/core/component.h"
 #include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
+#include "runtime/core/picture.h"
 #include "runtime/core/startup.h"
 #include "tests/driver/driver.h"
 #include "ui/installer_ids.h"
@@ -224,6 +226,33 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   const std::vector<std::string> expected = {"first", "second", "third",
                                              "first", "third",  "second"};
   EXPECT_EQ(g_focusTrail, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureDecode, TheBackgroundPictureAndBytesThatAreNoPicture) {
+  const rt::Picture whole = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_EQ(whole.width(), 2480);
+  EXPECT_EQ(whole.height(), 1854);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectA(whole.bitmap(), sizeof bm, &bm));
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+
+  const uint8_t garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
+  const uint8_t soiOnly[] = {0xFF, 0xD8};
+  const struct { const char* name; const uint8_t* bytes; uint32_t size; } none[] = {
+      {"no bytes", nullptr, 0},
+      {"zero count", res::kBackgroundJpeg, 0},
+      {"not a JPEG", garbage, sizeof garbage},
+      {"start marker only", soiOnly, sizeof soiOnly},
+      {"headers without image data", res::kBackgroundJpeg, 200},
+  };
+  for (const auto& c : none) {
+    EXPECT_TRUE(rt::Picture::Decode(c.bytes, c.size).empty()) << c.name;
+  }
 }
 
 }  // namespace
