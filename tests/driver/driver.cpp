@@ -561,14 +561,22 @@ INPUT mouse_input(POINT p, DWORD flags) {
   const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   INPUT in{};
   in.type = INPUT_MOUSE;
-  in.mi.dx = LONG(((p.x - x0) * 65536LL + w / 2) / w);
-  in.mi.dy = LONG(((p.y - y0) * 65536LL + h / 2) / h);
+  // Rounded up: the system truncates dx * width / 65536, which then gives back exactly p.
+  in.mi.dx = LONG(((p.x - x0) * 65536LL + w - 1) / w);
+  in.mi.dy = LONG(((p.y - y0) * 65536LL + h - 1) / h);
   in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
   return in;
 }
 
 
 }  // namespace
+
+bool move_pointer(POINT p) {
+  POINT at{};
+  return send_inputs({mouse_input(p, MOUSEEVENTF_MOVE)}) &&
+         wait_until([&] { return GetCursorPos(&at) && at.x == p.x && at.y == p.y; }, kDefaultTimeoutMs,
+                    "the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+}
 
 bool click_screen(POINT p) {
   // Two clicks at one place within the double-click time would be one double click: wait it out.
@@ -582,7 +590,7 @@ bool click_screen(POINT p) {
   // The pointer first moves there, as a hand does, and stays: under Wine a press that follows the
   // move at once can land where the pointer was before, when that was over a window of another
   // program (seen on the second program of a run). The press and release carry the point too.
-  if (!send_inputs({mouse_input(p, MOUSEEVENTF_MOVE)})) return false;
+  if (!move_pointer(p)) return false;
   int still = 0;
   POINT at{};
   if (!wait_until(

@@ -235,6 +235,9 @@ bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
 // stays as it is (a Shift+Esc cannot be posted: the program would see Esc alone).
 bool post_key(HWND target, WORD virtual_key);
 
+// Moves the pointer to `screen_point` with SendInput and waits until it is there.
+bool move_pointer(POINT screen_point);
+
 // A left click at `screen_point` with SendInput (moves the real cursor there). A click at the place
 // of the previous one waits out the double-click time, so that two clicks stay two clicks.
 bool click_screen(POINT screen_point);

@@ -64,6 +64,14 @@ TEST(Pixels, CloseToAllowsATolerancePerChannel) {
   EXPECT_EQ(driver::rgb_of(RGB(1, 2, 3)), (driver::Rgb{1, 2, 3}));
 }
 
+// Every column and row of the screen can be reached exactly (the normalised coordinates of
+// SendInput lose a pixel when rounded the wrong way).
+TEST(Pointer, ReachesEveryColumnAndRow) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  for (int x = 0; x < width; ++x) ASSERT_TRUE(driver::move_pointer({x, height / 2})) << x;
+  for (int y = 0; y < height; ++y) ASSERT_TRUE(driver::move_pointer({width / 2, y})) << y;
+}
+
 TEST(Process, ExitCode) {
   ASSERT_FALSE(helper_path().empty()) << "the helper's path is the first argument";
   Helper h = start_helper(40);
