@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kTitle = "驱动测试窗口";
 constexpr const char* kClass = "VelmoraDriverHelper";
+constexpr const char* kButtonText = "按钮";
 constexpr const char* kBoxTitle = "助手消息";
 constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
 constexpr int kButtonId = 1001;
@@ -137,7 +138,7 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(b.hwnd, h.button);
   EXPECT_EQ(b.id, kButtonId);
   EXPECT_EQ(b.class_name, "Button");
-  EXPECT_EQ(b.text, "按钮");
+  EXPECT_EQ(b.text, kButtonText);
   EXPECT_EQ(b.rect.left, 20);
   EXPECT_EQ(b.rect.top, 30);
   EXPECT_EQ(b.rect.right, 120);
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Driver, Keys, testing::Values(Via::kSendInput, Via::kPo
                            return std::string(info.param == Via::kSendInput ? "SendInput" : "PostMessage");
                          });
 
-TEST(Keys, SendInputCarriesModifiers) {
+TEST(Modifiers, SendInputCarriesShift) {
   Helper h = start_helper(30);
   ASSERT_TRUE(h.window);
   ASSERT_TRUE(driver::wait_focus(h.window, h.button));
@@ -216,7 +217,7 @@ TEST(Window, ButtonTextIsDrawnInTheDefaultGuiFont) {
   ASSERT_FALSE(inside.empty());
   const driver::Image text = inside.crop(*inside.ink_bounds(face));
   const auto reference = [&](int stock) {
-    const driver::Image r = driver::render_text("按钮", static_cast<HFONT>(GetStockObject(stock)), ink, face);
+    const driver::Image r = driver::render_text(kButtonText, static_cast<HFONT>(GetStockObject(stock)), ink, face);
     const std::optional<RECT> inked = r.ink_bounds(face);
     return inked ? r.crop(*inked) : driver::Image();
   };
