@@ -1,5 +1,6 @@
 #include "ui/libraries.h"
 
+#include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
@@ -12,7 +13,8 @@ constexpr uint32_t kCompressionLibrary = 2;
 // ZIP压缩 has no control: its hidden window is its own and is never shown.
 rt::CreatedComponent CreateZip(uint32_t windowId, const rt::ComponentDesign& design, HWND parent,
                                rt::EventSink* sink) {
-  return {rt::ZipComponent::Create(windowId, design.id, parent, sink), nullptr};
+  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, extract::ExtractForComponent),
+          nullptr};
 }
 
 constexpr rt::ComponentType kCompressionTypes[] = {

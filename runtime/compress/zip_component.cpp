@@ -1,7 +1,5 @@
 #include "runtime/compress/zip_component.h"
 
-#include "app/extract/extract.h"
-
 namespace rt {
 namespace {
 
@@ -19,7 +17,7 @@ bool RegisterWindowClass(WNDPROC proc) {
 // Turns the extraction's progress into the component's event 1. The component is looked up
 // again for every event, so a handler that destroys the window (and with it the component)
 // ends the events instead of leaving a dangling pointer.
-class EventProgress final : public extract::ProgressListener {
+class EventProgress final : public ExtractProgress {
  public:
   EventProgress(uint32_t windowId, uint32_t componentId)
       : windowId_(windowId), componentId_(componentId) {}
@@ -47,18 +45,22 @@ const char* TextOrNull(int argc, const ArgValue* args, int index) {
 }  // namespace
 
 std::unique_ptr<ZipComponent> ZipComponent::Create(uint32_t windowId, uint32_t componentId,
-                                                    HWND parent, EventSink* sink) {
+                                                    HWND parent, EventSink* sink,
+                                                    ExtractOperation extract) {
   if (!RegisterWindowClass(WindowProc)) return nullptr;
   HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   if (window == nullptr) return nullptr;
-  std::unique_ptr<ZipComponent> component(new ZipComponent(windowId, componentId, sink, window));
+  std::unique_ptr<ZipComponent> component(new ZipComponent(windowId, componentId, sink, window, extract));
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(component.get()));
   return component;
 }
 
-ZipComponent::ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* sink, HWND window)
-    : Component(windowId, componentId, kZipComponentTypeCode, sink), window_(window) {}
+ZipComponent::ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* sink, HWND window,
+                           ExtractOperation extract)
+    : Component(windowId, componentId, kZipComponentTypeCode, sink),
+      extract_(extract),
+      window_(window) {}
 
 ZipComponent::~ZipComponent() {
   if (window_ != nullptr) {
@@ -78,7 +80,7 @@ LRESULT CALLBACK ZipComponent::WindowProc(HWND window, UINT message, WPARAM wPar
 
 int32_t ZipComponent::Extract(const char* archivePath, const char* destination) {
   EventProgress progress(WindowId(), ComponentId());
-  return extract::ExtractArchive(archivePath, destination, &progress);
+  return extract_(archivePath, destination, &progress);
 }
 
 void ExtractCommand(ArgValue* result, int argc, const ArgValue* args) {

@@ -17,12 +17,26 @@ inline constexpr uint32_t kZipComponentTypeCode = 0x00020001;
 // answers false stops the extraction after that entry.
 inline constexpr int kProgressEvent = 1;
 
+// Told the percentage done after each entry and once at the end; answers whether to go on.
+class ExtractProgress {
+ public:
+  virtual bool OnProgress(int32_t percent) = 0;
+
+ protected:
+  ~ExtractProgress() = default;
+};
+
+// The unpacking that a component's extract runs: archive path and destination folder (null:
+// missing), 1, 0 or -1. The runtime does no unpacking of its own: the program supplies it.
+using ExtractOperation = int32_t (*)(const char* archivePath, const char* destination,
+                                     ExtractProgress* progress);
+
 class ZipComponent : public Component {
  public:
   // Makes the component with its hidden child window of `parent`; null when the window cannot
-  // be made.
+  // be made. `extract` is what the component's Extract runs.
   static std::unique_ptr<ZipComponent> Create(uint32_t windowId, uint32_t componentId, HWND parent,
-                                              EventSink* sink);
+                                              EventSink* sink, ExtractOperation extract);
   ~ZipComponent() override;
 
   // Unpacks the archive file at `archivePath` under the folder `destination` (null: missing).
@@ -33,9 +47,11 @@ class ZipComponent : public Component {
   bool HasWindow() const { return window_ != nullptr; }
 
  private:
-  ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* sink, HWND window);
+  ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* sink, HWND window,
+               ExtractOperation extract);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  ExtractOperation extract_;
   HWND window_;  // owned; cleared when the window is destroyed from outside (with its parent)
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
 #include "tests/extract/test_files.h"
 #include "tests/extract/zip_builder.h"
@@ -53,7 +54,8 @@ class ZipComponentTest : public ::testing::Test {
     parent_ = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent_, nullptr);
-    component_ = rt::ZipComponent::Create(kWindow, kComponent, parent_, &sink_);
+    component_ = rt::ZipComponent::Create(kWindow, kComponent, parent_, &sink_,
+                                          extract::ExtractForComponent);
     ASSERT_NE(component_, nullptr);
     folder_ = ziptest::TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     archive_ = folder_ + "archive.zip";
@@ -97,7 +99,8 @@ TEST_F(ZipComponentTest, IsRegisteredWithAHiddenChildWindow) {
 }
 
 TEST_F(ZipComponentTest, NoParentNoComponent) {
-  EXPECT_EQ(rt::ZipComponent::Create(kWindow, 0x16010099, nullptr, &sink_), nullptr);
+  EXPECT_EQ(rt::ZipComponent::Create(kWindow, 0x16010099, nullptr, &sink_,
+                                     extract::ExtractForComponent), nullptr);
   EXPECT_EQ(rt::FindComponent(kWindow, 0x16010099), nullptr);
 }
 

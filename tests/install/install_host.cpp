@@ -8,6 +8,7 @@
 
 #include "app/install_action.h"
 #include "resources/constants.h"
+#include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
 #include "ui/installer_ids.h"
@@ -36,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!window) return kNoHost;
   int code = kNoHost;
   if (auto zip = rt::ZipComponent::Create(ui::kInstallerWindowId, ui::kZipComponentId, window,
-                                          nullptr)) {
+                                          nullptr, extract::ExtractForComponent)) {
     app::InstallAction();
     code = 0;
   }

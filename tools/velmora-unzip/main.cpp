@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
 
 namespace {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   }
   PrintingSink sink;
   std::unique_ptr<rt::ZipComponent> component =
-      rt::ZipComponent::Create(kWindowId, kComponentId, parent, &sink);
+      rt::ZipComponent::Create(kWindowId, kComponentId, parent, &sink, extract::ExtractForComponent);
   if (!component) {
     std::fprintf(stderr, "velmora-unzip: no component window (error %lu)\n", GetLastError());
     DestroyWindow(parent);
