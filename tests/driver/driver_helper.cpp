@@ -3,25 +3,20 @@
 // window is never shown.
 //   driver_helper BASE [STYLE [OWNER]]
 // The exit code is BASE plus the answer of the last message box (0 if none). STYLE is the box's
-// MessageBoxA style (default MB_OKCANCEL | MB_ICONINFORMATION); OWNER 0 shows it without owner.
+// MessageBoxA style (default kDefaultBoxStyle); OWNER 0 shows it without owner.
 #include <windows.h>
 
 #include <cstdlib>
 
+#include "tests/driver/driver_helper.h"
+
 namespace {
 
-constexpr const char* kClass = "VelmoraDriverHelper";
-constexpr const char* kTitle = "驱动测试窗口";
-constexpr const char* kButtonText = "按钮";
-constexpr const char* kBoxTitle = "助手消息";
-constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
-constexpr int kButtonId = 1001;
-constexpr int kHiddenId = 1002;
-constexpr int kIconId = 1;  // driver_helper.rc
+using namespace driver_helper;
 
 HWND g_button = nullptr;  // not owned: a child of the window
 int g_answer = 0;
-UINT g_box_style = MB_OKCANCEL | MB_ICONINFORMATION;
+UINT g_box_style = kDefaultBoxStyle;
 bool g_box_owned = true;
 
 LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,20 +1,14 @@
 // The driver against a small window program of its own: finding and reading its window, keys and
 // clicks from this process, its message box, screenshots and exit codes.
 #include "tests/driver/driver.h"
+#include "tests/driver/driver_helper.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr const char* kTitle = "驱动测试窗口";
-constexpr const char* kClass = "VelmoraDriverHelper";
-constexpr const char* kButtonText = "按钮";
-constexpr const char* kBoxTitle = "助手消息";
-constexpr const char* kBoxText = "按钮已按下。\r\n第二行：多行的中文消息应当完整读出。";
-constexpr int kButtonId = 1001;
-constexpr int kHiddenId = 1002;
-constexpr int kIconId = 1;
+using namespace driver_helper;
 
 std::string helper_path() {
   const std::vector<std::string> args = driver::program_arguments();
@@ -28,7 +22,7 @@ struct Helper {
   HWND button = nullptr;
 };
 
-Helper start_helper(int base, UINT box_style = MB_OKCANCEL | MB_ICONINFORMATION, bool box_owned = true) {
+Helper start_helper(int base, UINT box_style = kDefaultBoxStyle, bool box_owned = true) {
   Helper h;
   h.process = driver::Process::start(helper_path(), {std::to_string(base), std::to_string(box_style), box_owned ? "1" : "0"});
   if (!h.process.valid()) return h;
