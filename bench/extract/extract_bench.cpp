@@ -12,29 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+
 namespace {
-
-double NowMs() {
-  static const LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string WindowsPath(std::string p) {
-  std::replace(p.begin(), p.end(), '/', '\\');
-  return p.size() > 1 && p[1] == ':' ? p : "Z:" + p;
-}
 
 struct Run {
   double ms;
@@ -53,13 +33,13 @@ Run Start(const std::string& command) {
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi{};
   std::string line = command;
-  const double start = NowMs();
+  const double start = bench::NowMs();
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", command.c_str(), GetLastError());
     std::exit(1);
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
-  const double ms = NowMs() - start;
+  const double ms = bench::NowMs() - start;
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
@@ -115,10 +95,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK [ROUNDS]\n");
     return 2;
   }
-  const std::string ours = WindowsPath(argv[1]);
-  const std::string miniunz = WindowsPath(argv[2]);
-  const std::string archive = WindowsPath(argv[3]);
-  const std::string work = WindowsPath(argv[4]) + "\\";
+  const std::string ours = bench::WindowsPath(argv[1]);
+  const std::string miniunz = bench::WindowsPath(argv[2]);
+  const std::string archive = bench::WindowsPath(argv[3]);
+  const std::string work = bench::WindowsPath(argv[4]) + "\\";
   const int rounds = argc > 5 ? std::atoi(argv[5]) : 7;
   const std::string oursDir = work + "ours";
   const std::string theirsDir = work + "miniunz";
@@ -154,7 +134,7 @@ int main(int argc, char** argv) {
     theirsMs.push_back(b.ms);
     std::printf("round %d: velmora-unzip %.1f ms, miniunz %.1f ms\n", i + 1, a.ms, b.ms);
   }
-  const double o = Median(oursMs), t = Median(theirsMs);
+  const double o = bench::Median(oursMs), t = bench::Median(theirsMs);
   std::printf("archive %s: %.1f MB unpacked\n", archive.c_str(), bytes / 1e6);
   std::printf("median velmora-unzip %.1f ms, miniunz %.1f ms, ratio ours/miniunz %.3f\n", o, t, o / t);
   std::printf("throughput velmora-unzip %.1f MB/s, miniunz %.1f MB/s\n", bytes / 1e3 / o, bytes / 1e3 / t);

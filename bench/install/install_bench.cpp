@@ -14,29 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+
 namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
 constexpr char kArchive[] = "C:\\Velmora.zip";
 constexpr char kRoot[] = "C:\\";
 constexpr char kMissingArchive[] = "C:\\no-such-archive.zip";
-
-double Now() {
-  static const LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-std::string WindowsPath(std::string path) {
-  if (path.size() > 1 && path[1] == ':') return path;
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
 
 struct Run {
   double ms = -1;
@@ -78,7 +63,7 @@ Run Measure(std::string command, bool untilBox) {
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;  // the tools' output is not part of the figure
   PROCESS_INFORMATION pi{};
-  const double start = Now();
+  const double start = bench::NowMs();
   if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", command.c_str(), GetLastError());
@@ -87,17 +72,17 @@ Run Measure(std::string command, bool untilBox) {
   if (untilBox) {
     BoxSearch search{pi.dwProcessId, nullptr};
     while (!search.box && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
-           Now() - start < kTimeoutMs) {
+           bench::NowMs() - start < kTimeoutMs) {
       EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
       if (!search.box) Sleep(1);
     }
-    run.ms = Now() - start;
+    run.ms = bench::NowMs() - start;
     run.peakPrivate = PeakPrivate(pi.hProcess);
     if (search.box) PostMessageA(search.box, WM_COMMAND, IDOK, 0);
     WaitForSingleObject(pi.hProcess, kTimeoutMs);
   } else {
     WaitForSingleObject(pi.hProcess, kTimeoutMs);
-    run.ms = Now() - start;
+    run.ms = bench::NowMs() - start;
     run.peakPrivate = PeakPrivate(pi.hProcess);
   }
   CloseHandle(pi.hThread);
@@ -123,9 +108,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: install_bench INSTALL_HOST VELMORA_UNZIP PAYLOAD_ARCHIVE [ROUNDS]\n");
     return 2;
   }
-  const std::string host = "\"" + WindowsPath(argv[1]) + "\"";
-  const std::string unzip = "\"" + WindowsPath(argv[2]) + "\"";
-  const std::string payload = WindowsPath(argv[3]);
+  const std::string host = "\"" + bench::WindowsPath(argv[1]) + "\"";
+  const std::string unzip = "\"" + bench::WindowsPath(argv[2]) + "\"";
+  const std::string payload = bench::WindowsPath(argv[3]);
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 9;
 
   std::vector<Run> installs, boxes, unzips, unzipStarts;

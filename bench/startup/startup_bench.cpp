@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "resources/picture.h"
 #include "runtime/core/core_library.h"
 #include "runtime/core/picture.h"
@@ -26,29 +27,6 @@ namespace {
 
 constexpr COLORREF kPlainColour = RGB(40, 120, 200);
 constexpr DWORD kTimeoutMs = 20000;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string WindowsPath(std::string p) {
-  if (p.size() > 1 && p[1] == ':') return p;
-  std::replace(p.begin(), p.end(), '/', '\\');
-  return "Z:" + p;
-}
 
 struct Pixels {
   std::vector<uint32_t> bgrx;
@@ -167,7 +145,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::string cmd = "\"" + exe + "\"";
-  const double start = Now();
+  const double start = bench::NowMs();
   if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", exe.c_str(), GetLastError());
     return run;
@@ -175,7 +153,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
   Found found{pi.dwProcessId, nullptr};
   Expectation e;
   HDC screen = GetDC(nullptr);
-  while (Now() - start < kTimeoutMs) {
+  while (bench::NowMs() - start < kTimeoutMs) {
     if (!found.window) {
       EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&found));
       if (!found.window) continue;
@@ -192,7 +170,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
       all = Near(bgr, e.colours[i]);
     }
     if (all) {
-      run.msToPaint = Now() - start;
+      run.msToPaint = bench::NowMs() - start;
       run.ok = true;
       break;
     }
@@ -201,11 +179,11 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
   if (run.ok && repaints > 0) {
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
-      const double t = Now();
+      const double t = bench::NowMs();
       RedrawWindow(found.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      times.push_back(Now() - t);
+      times.push_back(bench::NowMs() - t);
     }
-    run.repaintMs = Median(times);
+    run.repaintMs = bench::Median(times);
   }
   PROCESS_MEMORY_COUNTERS_EX m{};
   if (GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
@@ -222,11 +200,11 @@ template <typename F>
 double MedianMs(int n, F&& f) {
   std::vector<double> times;
   for (int i = 0; i < n; ++i) {
-    const double t = Now();
+    const double t = bench::NowMs();
     f();
-    times.push_back(Now() - t);
+    times.push_back(bench::NowMs() - t);
   }
-  return Median(times);
+  return bench::Median(times);
 }
 
 // Decoding, stretching and a BitBlt of a client-sized bitmap, in this process.
@@ -296,7 +274,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: startup_bench INSTALLER.exe PLAIN.exe [ROUNDS]\n");
     return 2;
   }
-  const std::string installer = WindowsPath(argv[1]), plain = WindowsPath(argv[2]);
+  const std::string installer = bench::WindowsPath(argv[1]), plain = bench::WindowsPath(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
   std::vector<double> a, b, repaintA, repaintB, ratios;
   SIZE_T peakA = 0, peakB = 0;
@@ -323,10 +301,10 @@ int main(int argc, char** argv) {
     peakB = std::max(peakB, rp.peakPrivate);
   }
   std::printf("start to first complete paint, median of %d: installer %.1f ms, plain window %.1f ms\n",
-              rounds, Median(a), Median(b));
-  std::printf("median ratio installer / plain: %.2f\n", Median(ratios));
+              rounds, bench::Median(a), bench::Median(b));
+  std::printf("median ratio installer / plain: %.2f\n", bench::Median(ratios));
   std::printf("repaint of the whole client area (RedrawWindow from outside), median: installer %.2f ms, plain window %.2f ms\n",
-              Median(repaintA), Median(repaintB));
+              bench::Median(repaintA), bench::Median(repaintB));
   std::printf("peak private memory: installer %.1f MiB, plain window %.1f MiB\n",
               double(peakA) / 1048576, double(peakB) / 1048576);
   InProcess(clientW, clientH);
