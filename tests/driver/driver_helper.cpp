@@ -23,7 +23,8 @@ LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       g_button = CreateWindowExA(0, "BUTTON", kButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                 20, 30, 100, 40, w, reinterpret_cast<HMENU>(kButtonId),
+                                 kButtonRect.left, kButtonRect.top, kButtonRect.right - kButtonRect.left,
+                                 kButtonRect.bottom - kButtonRect.top, w, reinterpret_cast<HMENU>(kButtonId),
                                  GetModuleHandleA(nullptr), nullptr);
       if (g_button == nullptr) return -1;
       if (!CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, w, reinterpret_cast<HMENU>(kHiddenId),
@@ -64,7 +65,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 32, 32, LR_SHARED));
   wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 16, 16, LR_SHARED));
   if (!RegisterClassExA(&wc)) return -1;
-  HWND w = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 80, 400, 300,
+  HWND w = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, kWindowRect.left,
+                           kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
                            nullptr, nullptr, instance, nullptr);
   if (w == nullptr) return -1;
   ShowWindow(w, show);

@@ -118,10 +118,7 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(w.style & (WS_CAPTION | WS_SYSMENU | WS_VISIBLE), LONG(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
   EXPECT_EQ(w.style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0);
   EXPECT_EQ(w.ex_style & WS_EX_TOPMOST, 0);
-  EXPECT_EQ(w.rect.left, 100);
-  EXPECT_EQ(w.rect.top, 80);
-  EXPECT_EQ(w.rect.right - w.rect.left, 400);
-  EXPECT_EQ(w.rect.bottom - w.rect.top, 300);
+  EXPECT_TRUE(EqualRect(&w.rect, &kWindowRect));
   EXPECT_TRUE(w.visible);
   EXPECT_TRUE(w.enabled);
 
@@ -133,10 +130,7 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(b.id, kButtonId);
   EXPECT_EQ(b.class_name, "Button");
   EXPECT_EQ(b.text, kButtonText);
-  EXPECT_EQ(b.rect.left, 20);
-  EXPECT_EQ(b.rect.top, 30);
-  EXPECT_EQ(b.rect.right, 120);
-  EXPECT_EQ(b.rect.bottom, 70);
+  EXPECT_TRUE(EqualRect(&b.rect, &kButtonRect));
   EXPECT_EQ(b.style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), LONG(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
   EXPECT_TRUE(b.visible);
   EXPECT_EQ(kids[1].id, kHiddenId);
