@@ -59,6 +59,14 @@ TEST(Links, InstallationFolderLinkIsRefused) {
   EXPECT_TRUE(IsFolderLink("C:\\Velmora"));
 }
 
+TEST(Links, LinkIntoTheSystemFolderIsRefused) {
+  ASSERT_TRUE(IsFolderLink("C:\\lk\\lw\\Velmora"));
+  EXPECT_EQ(Extract("lw", {File("Velmora/velmora-lw.txt", "alpha")}, "C:\\lk\\lw\\"), 0);
+  EXPECT_EQ(Extract("lw2", {Folder("Velmora/velmora-lw/")}, "C:\\lk\\lw\\"), 0);
+  EXPECT_FALSE(ziptest::Exists("C:\\windows\\velmora-lw.txt"));
+  EXPECT_FALSE(ziptest::Exists("C:\\windows\\velmora-lw"));
+}
+
 TEST(Links, LinkBelowTheDestinationIsRefused) {
   EXPECT_EQ(Extract("la", {File("Velmora/a.txt", "alpha")}, "C:\\lk\\la\\"), 0);
   EXPECT_EQ(ziptest::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});

@@ -24,10 +24,11 @@ remove_links
 as_test_user bash -euc '
   c=$1 t=$2
   mkdir -p "$t/outside" "$c/lk/sys" "$c/lk/realdest" "$c/lk/la" "$c/lk/lb/Velmora" \
-           "$c/lk/lc/Velmora" "$c/lk/ld/Velmora" "$c/lk/lh/Velmora"
+           "$c/lk/lc/Velmora" "$c/lk/ld/Velmora" "$c/lk/lh/Velmora" "$c/lk/lw"
   echo victim >"$c/lk/victim.txt"
   ln -s "$c/lk/sys" "$c/Velmora"                          # C:\Velmora, into drive C
   ln -s "$c/lk/sys" "$c/lk/la/Velmora"
+  ln -s "$c/windows" "$c/lk/lw/Velmora"                   # into C:\windows itself
   ln -s "$t/outside" "$c/lk/lb/Velmora/sub"               # deeper, out of the prefix
   ln -s "$c/lk/victim.txt" "$c/lk/lc/Velmora/f.txt"       # a file
   ln -s "$t/outside/made.txt" "$c/lk/ld/Velmora/g.txt"    # dangling
