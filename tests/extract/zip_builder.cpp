@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 namespace ziptest {
-namespace {
 
 void Put16(std::string& out, uint32_t v) {
   out += static_cast<char>(v);
@@ -15,6 +14,8 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v);
   Put16(out, v >> 16);
 }
+
+namespace {
 
 std::string RawDeflate(const std::string& data) {
   z_stream z{};

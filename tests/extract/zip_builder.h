@@ -8,6 +8,10 @@
 
 namespace ziptest {
 
+// Little-endian fields as ZIP records hold them, appended to `out`.
+void Put16(std::string& out, uint32_t v);
+void Put32(std::string& out, uint32_t v);
+
 // A DOS date (high half) and time (low half).
 uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second);
 

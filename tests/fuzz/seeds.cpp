@@ -4,17 +4,13 @@
 
 #include <cstdint>
 
+#include "tests/extract/zip_builder.h"
+
 namespace fuzz {
 namespace {
 
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v);
-  out += static_cast<char>(v >> 8);
-}
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v);
-  Put16(out, v >> 16);
-}
+using ziptest::Put16;
+using ziptest::Put32;
 
 // `data` repeated `repeat` times, deflated piece by piece: a large entry is never held whole.
 std::string RawDeflate(const std::string& data, uint32_t repeat) {
