@@ -8,7 +8,7 @@
 namespace app {
 
 // What the user can do about any failure of the install.
-#define VELMORA_INSTALL_ADVICE                                                    \
+#define VELMORA_INSTALL_ADVICE                                                                      \
   "\r\n\r\n请以管理员身份运行安装程序，关闭正在使用已安装文件的程序，" \
   "并释放C盘的磁盘空间，然后重新安装。"
 
@@ -22,13 +22,9 @@ extern const char kFilesNotUnpackedText[] =
 
 namespace {
 
-bool IsTrue(const rt::ArgValue& v) {
-  return v.type == rt::kTypeBool && v.value == 1;
-}
+bool IsTrue(const rt::ArgValue& v) { return v.type == rt::kTypeBool && v.value == 1; }
 
-bool IsIntegerOne(const rt::ArgValue& v) {
-  return v.type == rt::kTypeInteger && rt::AsInt(v) == 1;
-}
+bool IsIntegerOne(const rt::ArgValue& v) { return v.type == rt::kTypeInteger && rt::AsInt(v) == 1; }
 
 // The install routine; the text of the error box when the payload was not installed, or null.
 const char* InstallRoutine() {

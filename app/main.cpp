@@ -17,8 +17,8 @@ const rt::Routine kRoutines[] = {RunInstallAction};
 static_assert(ui::kInstallActionRoutine == 0, "the design's click runs kRoutines[0]");
 
 const rt::ProgramHeader kProgram{
-    &ui::kInstallerWindow, 1, ui::kLibraries, ui::kLibraryCount,
-    kRoutines, sizeof kRoutines / sizeof kRoutines[0],
+    &ui::kInstallerWindow, 1,         ui::kLibraries,
+    ui::kLibraryCount,     kRoutines, sizeof kRoutines / sizeof kRoutines[0],
 };
 
 int ProgramEntry() {

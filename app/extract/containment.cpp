@@ -93,7 +93,8 @@ std::string WithoutVerbatimPrefix(std::string_view path) {
   if (path.substr(0, kVerbatimUnc.size()) == kVerbatimUnc) {
     return "\\\\" + std::string(path.substr(kVerbatimUnc.size()));
   }
-  if (path.substr(0, kVerbatim.size()) == kVerbatim) return std::string(path.substr(kVerbatim.size()));
+  if (path.substr(0, kVerbatim.size()) == kVerbatim)
+    return std::string(path.substr(kVerbatim.size()));
   return std::string(path);
 }
 

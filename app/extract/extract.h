@@ -6,9 +6,9 @@
 namespace extract {
 
 // Results of ExtractArchive.
-inline constexpr int32_t kExtractDone = 1;     // the walk over the entries ended, or cancelled
-inline constexpr int32_t kExtractFailed = 0;   // a folder, a file or the archive failed
-inline constexpr int32_t kExtractMissing = -1; // an argument missing, or no archive at the path
+inline constexpr int32_t kExtractDone = 1;      // the walk over the entries ended, or cancelled
+inline constexpr int32_t kExtractFailed = 0;    // a folder, a file or the archive failed
+inline constexpr int32_t kExtractMissing = -1;  // an argument missing, or no archive at the path
 
 // Told the percentage done after each entry and once at the end; answers whether to go on.
 class ProgressListener {

@@ -34,7 +34,8 @@ Run Start(const std::string& command) {
   PROCESS_INFORMATION pi{};
   std::string line = command;
   const double start = bench::NowMs();
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                      &pi)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", command.c_str(), GetLastError());
     std::exit(1);
   }
@@ -92,7 +93,8 @@ void RemoveTree(const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK [ROUNDS]\n");
+    std::fprintf(stderr,
+                 "usage: extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK [ROUNDS]\n");
     return 2;
   }
   const std::string ours = bench::WindowsPath(argv[1]);
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
   const unsigned long long bytes = TreeBytes(oursDir + "\\");
   const unsigned long long theirBytes = TreeBytes(theirsDir + "\\");
   if (bytes == 0 || bytes != theirBytes) {
-    std::fprintf(stderr, "outputs differ: %llu bytes ours, %llu bytes miniunz\n", bytes, theirBytes);
+    std::fprintf(stderr, "outputs differ: %llu bytes ours, %llu bytes miniunz\n", bytes,
+                 theirBytes);
     return 1;
   }
 
@@ -136,7 +139,9 @@ int main(int argc, char** argv) {
   }
   const double o = bench::Median(oursMs), t = bench::Median(theirsMs);
   std::printf("archive %s: %.1f MB unpacked\n", archive.c_str(), bytes / 1e6);
-  std::printf("median velmora-unzip %.1f ms, miniunz %.1f ms, ratio ours/miniunz %.3f\n", o, t, o / t);
-  std::printf("throughput velmora-unzip %.1f MB/s, miniunz %.1f MB/s\n", bytes / 1e3 / o, bytes / 1e3 / t);
+  std::printf("median velmora-unzip %.1f ms, miniunz %.1f ms, ratio ours/miniunz %.3f\n", o, t,
+              o / t);
+  std::printf("throughput velmora-unzip %.1f MB/s, miniunz %.1f MB/s\n", bytes / 1e3 / o,
+              bytes / 1e3 / t);
   return 0;
 }

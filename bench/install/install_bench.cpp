@@ -1,7 +1,8 @@
 // Install benchmark, run under Wine: one install action (install_host, from CreateProcess until
 // its box is up) beside the same host showing the box alone, and beside velmora-unzip on the same
 // archive (from CreateProcess until it ends) and velmora-unzip on a missing archive (its start,
-// window and end without any extraction). Rounds alternate; medians are printed with the peak private memory.
+// window and end without any extraction). Rounds alternate; medians are printed with the peak
+// private memory.
 //
 //   install_bench INSTALL_HOST.exe VELMORA_UNZIP.exe PAYLOAD_ARCHIVE [ROUNDS]   (Unix paths)
 #include <windows.h>
@@ -105,7 +106,8 @@ SIZE_T MaxPeak(const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: install_bench INSTALL_HOST VELMORA_UNZIP PAYLOAD_ARCHIVE [ROUNDS]\n");
+    std::fprintf(stderr,
+                 "usage: install_bench INSTALL_HOST VELMORA_UNZIP PAYLOAD_ARCHIVE [ROUNDS]\n");
     return 2;
   }
   const std::string host = "\"" + bench::WindowsPath(argv[1]) + "\"";
@@ -137,11 +139,15 @@ int main(int argc, char** argv) {
   std::printf("  velmora-unzip missing archive %8.1f\n", unzipStart);
   std::printf("  velmora-unzip extraction      %8.1f   (difference)\n", unzipAll - unzipStart);
   if (unzipAll - unzipStart > 0) {
-    std::printf("  install action / extraction   %8.2f\n", (install - box) / (unzipAll - unzipStart));
+    std::printf("  install action / extraction   %8.2f\n",
+                (install - box) / (unzipAll - unzipStart));
   }
   std::printf("peak private memory (KiB)\n");
-  std::printf("  install_host with install     %8lu\n", static_cast<unsigned long>(MaxPeak(installs) / 1024));
-  std::printf("  install_host box alone        %8lu\n", static_cast<unsigned long>(MaxPeak(boxes) / 1024));
-  std::printf("  velmora-unzip                 %8lu\n", static_cast<unsigned long>(MaxPeak(unzips) / 1024));
+  std::printf("  install_host with install     %8lu\n",
+              static_cast<unsigned long>(MaxPeak(installs) / 1024));
+  std::printf("  install_host box alone        %8lu\n",
+              static_cast<unsigned long>(MaxPeak(boxes) / 1024));
+  std::printf("  velmora-unzip                 %8lu\n",
+              static_cast<unsigned long>(MaxPeak(unzips) / 1024));
   return 0;
 }

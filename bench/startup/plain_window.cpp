@@ -28,8 +28,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterClassA(&wc);
   const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  HWND w = CreateWindowExA(0, "PlainWindow", "plain", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-                           x, y, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  HWND w = CreateWindowExA(0, "PlainWindow", "plain", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, x,
+                           y, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
   ShowWindow(w, SW_SHOWNORMAL);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);

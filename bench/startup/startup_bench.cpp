@@ -109,8 +109,8 @@ Expectation PictureExpectation(int width, int height) {
 Expectation PlainExpectation(int width, int height) {
   Expectation e;
   e.points = SamplePoints(width, height);
-  const uint32_t bgr = (GetRValue(kPlainColour) << 16) | (GetGValue(kPlainColour) << 8) |
-                       GetBValue(kPlainColour);
+  const uint32_t bgr =
+      (GetRValue(kPlainColour) << 16) | (GetGValue(kPlainColour) << 8) | GetBValue(kPlainColour);
   e.colours.assign(e.points.size(), bgr);
   return e;
 }
@@ -138,15 +138,15 @@ struct Run {
 };
 
 // Starts `exe`, waits for its window's first complete paint, measures repaints, closes it.
-Run Once(const std::string& exe, const std::function<Expectation(int, int)>& expect,
-         int repaints) {
+Run Once(const std::string& exe, const std::function<Expectation(int, int)>& expect, int repaints) {
   Run run;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::string cmd = "\"" + exe + "\"";
   const double start = bench::NowMs();
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
     std::fprintf(stderr, "cannot start %s: %lu\n", exe.c_str(), GetLastError());
     return run;
   }
@@ -190,7 +190,8 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     run.peakPrivate = m.PeakPagefileUsage;
   }
   if (found.window) PostMessageA(found.window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0)
+    TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return run;
@@ -223,8 +224,8 @@ void InProcess(int width, int height) {
     SetStretchBltMode(to.get(), mode);
     SetBrushOrgEx(to.get(), 0, 0, nullptr);
     stretch = MedianMs(5, [&] {
-      StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(),
-                 picture.height(), SRCCOPY);
+      StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+                 SRCCOPY);
       GdiFlush();
     });
     blit = MedianMs(20, [&] {
@@ -235,8 +236,9 @@ void InProcess(int width, int height) {
   ReleaseDC(nullptr, screen);
   std::printf("picture %dx%d: decode %.1f ms (median of 5)\n", picture.width(), picture.height(),
               decode);
-  std::printf("stretch onto %dx%d (mode of this screen): %.1f ms; BitBlt of that client area: %.2f ms\n",
-              width, height, stretch, blit);
+  std::printf(
+      "stretch onto %dx%d (mode of this screen): %.1f ms; BitBlt of that client area: %.2f ms\n",
+      width, height, stretch, blit);
 }
 
 // A window of the runtime in this process with just the picture: its first paint (decode, stretch,
@@ -260,8 +262,9 @@ void RuntimeWindowPaints() {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     GdiFlush();
   });
-  std::printf("runtime window in this process: first paint %.1f ms, repaint %.2f ms (median of 20)\n",
-              first, repaint);
+  std::printf(
+      "runtime window in this process: first paint %.1f ms, repaint %.2f ms (median of 20)\n",
+      first, repaint);
   PostMessageA(w, WM_CLOSE, 0, 0);
   rt::RunMessageLoop();
   rt::ExitProcessing();
@@ -280,11 +283,14 @@ int main(int argc, char** argv) {
   SIZE_T peakA = 0, peakB = 0;
   int clientW = 0, clientH = 0;
   for (int i = 0; i < rounds + 1; ++i) {  // the first round warms Wine's caches and is dropped
-    const Run ri = Once(installer, [&](int w, int h) {
-      clientW = w;
-      clientH = h;
-      return PictureExpectation(w, h);
-    }, 20);
+    const Run ri = Once(
+        installer,
+        [&](int w, int h) {
+          clientW = w;
+          clientH = h;
+          return PictureExpectation(w, h);
+        },
+        20);
     const Run rp = Once(plain, PlainExpectation, 20);
     if (!ri.ok || !rp.ok) {
       std::fprintf(stderr, "round %d: no complete paint seen (installer %d, plain %d)\n", i, ri.ok,
@@ -300,11 +306,14 @@ int main(int argc, char** argv) {
     peakA = std::max(peakA, ri.peakPrivate);
     peakB = std::max(peakB, rp.peakPrivate);
   }
-  std::printf("start to first complete paint, median of %d: installer %.1f ms, plain window %.1f ms\n",
-              rounds, bench::Median(a), bench::Median(b));
+  std::printf(
+      "start to first complete paint, median of %d: installer %.1f ms, plain window %.1f ms\n",
+      rounds, bench::Median(a), bench::Median(b));
   std::printf("median ratio installer / plain: %.2f\n", bench::Median(ratios));
-  std::printf("repaint of the whole client area (RedrawWindow from outside), median: installer %.2f ms, plain window %.2f ms\n",
-              bench::Median(repaintA), bench::Median(repaintB));
+  std::printf(
+      "repaint of the whole client area (RedrawWindow from outside), median: installer %.2f ms, "
+      "plain window %.2f ms\n",
+      bench::Median(repaintA), bench::Median(repaintB));
   std::printf("peak private memory: installer %.1f MiB, plain window %.1f MiB\n",
               double(peakA) / 1048576, double(peakB) / 1048576);
   InProcess(clientW, clientH);

@@ -45,13 +45,14 @@ const char* TextOrNull(int argc, const ArgValue* args, int index) {
 }  // namespace
 
 std::unique_ptr<ZipComponent> ZipComponent::Create(uint32_t windowId, uint32_t componentId,
-                                                    HWND parent, EventSink* sink,
-                                                    ExtractOperation extract) {
+                                                   HWND parent, EventSink* sink,
+                                                   ExtractOperation extract) {
   if (!RegisterWindowClass(WindowProc)) return nullptr;
   HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   if (window == nullptr) return nullptr;
-  std::unique_ptr<ZipComponent> component(new ZipComponent(windowId, componentId, sink, window, extract));
+  std::unique_ptr<ZipComponent> component(
+      new ZipComponent(windowId, componentId, sink, window, extract));
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(component.get()));
   return component;
 }
@@ -69,8 +70,7 @@ ZipComponent::~ZipComponent() {
   }
 }
 
-LRESULT CALLBACK ZipComponent::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CALLBACK ZipComponent::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCDESTROY) {
     auto* component = reinterpret_cast<ZipComponent*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (component != nullptr) component->window_ = nullptr;
@@ -88,8 +88,8 @@ void ExtractCommand(ArgValue* result, int argc, const ArgValue* args) {
   if (argc < 1 || args[0].type != kZipComponentTypeCode) return;
   Component* c = FindComponent(RefWindow(args[0]), RefComponent(args[0]));
   if (c == nullptr || c->TypeCode() != kZipComponentTypeCode) return;
-  *result = IntArg(static_cast<ZipComponent*>(c)->Extract(TextOrNull(argc, args, 1),
-                                                          TextOrNull(argc, args, 2)));
+  *result = IntArg(
+      static_cast<ZipComponent*>(c)->Extract(TextOrNull(argc, args, 1), TextOrNull(argc, args, 2)));
 }
 
 }  // namespace rt

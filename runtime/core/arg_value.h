@@ -37,21 +37,13 @@ inline const uint8_t* ByteArrayBytes(const ByteArrayHead* a) {
   return reinterpret_cast<const uint8_t*>(a + 1);
 }
 
-inline ArgValue TextArg(const char* text) {
-  return {reinterpret_cast<uintptr_t>(text), kTypeText};
-}
+inline ArgValue TextArg(const char* text) { return {reinterpret_cast<uintptr_t>(text), kTypeText}; }
 inline ArgValue ByteArrayArg(const ByteArrayHead* array) {
   return {reinterpret_cast<uintptr_t>(array), kTypeByteArray};
 }
-inline ArgValue IntArg(int32_t v) {
-  return {static_cast<uint32_t>(v), kTypeInteger};
-}
-inline ArgValue BoolArg(bool v) {
-  return {v ? 1u : 0u, kTypeBool};
-}
-inline ArgValue OmittedArg() {
-  return {0, kTypeOmitted};
-}
+inline ArgValue IntArg(int32_t v) { return {static_cast<uint32_t>(v), kTypeInteger}; }
+inline ArgValue BoolArg(bool v) { return {v ? 1u : 0u, kTypeBool}; }
+inline ArgValue OmittedArg() { return {0, kTypeOmitted}; }
 // (window identifier, component identifier), tagged with the component's type code.
 inline ArgValue ComponentArg(uint32_t typeCode, uint32_t windowId, uint32_t componentId) {
   return {static_cast<uint64_t>(componentId) << 32 | windowId, typeCode};
@@ -63,15 +55,9 @@ inline const char* AsText(const ArgValue& a) {
 inline const ByteArrayHead* AsByteArray(const ArgValue& a) {
   return reinterpret_cast<const ByteArrayHead*>(static_cast<uintptr_t>(a.value & 0xFFFFFFFFu));
 }
-inline int32_t AsInt(const ArgValue& a) {
-  return static_cast<int32_t>(a.value & 0xFFFFFFFFu);
-}
-inline uint32_t RefWindow(const ArgValue& a) {
-  return static_cast<uint32_t>(a.value);
-}
-inline uint32_t RefComponent(const ArgValue& a) {
-  return static_cast<uint32_t>(a.value >> 32);
-}
+inline int32_t AsInt(const ArgValue& a) { return static_cast<int32_t>(a.value & 0xFFFFFFFFu); }
+inline uint32_t RefWindow(const ArgValue& a) { return static_cast<uint32_t>(a.value); }
+inline uint32_t RefComponent(const ArgValue& a) { return static_cast<uint32_t>(a.value >> 32); }
 
 // A runtime command: argc argument values in, one result value out. The caller clears the
 // result to zeros before each call (CallCommand).

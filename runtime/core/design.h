@@ -12,13 +12,13 @@ namespace rt {
 // three-dimensional elements, the system's own.
 inline constexpr uint32_t kSystemFaceColour = 0xFF000000;
 
-enum class StartPosition { Centred };        // on the primary screen
-enum class BorderStyle { FixedSingle };      // caption and a frame that cannot be dragged
-enum class PictureLayout { Stretched };      // the whole picture onto the whole client area
+enum class StartPosition { Centred };    // on the primary screen
+enum class BorderStyle { FixedSingle };  // caption and a frame that cannot be dragged
+enum class PictureLayout { Stretched };  // the whole picture onto the whole client area
 
 struct WindowProperties {
   const char* title = "";
-  int width = 0;   // outer size, frame and caption included
+  int width = 0;  // outer size, frame and caption included
   int height = 0;
   StartPosition start = StartPosition::Centred;
   BorderStyle border = BorderStyle::FixedSingle;

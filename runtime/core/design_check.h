@@ -13,7 +13,7 @@ namespace rt {
 struct TypeInfo {
   uint32_t library = 0;  // the library that lists the type
   uint32_t typeCode = 0;
-  uint32_t events = 0;   // EventBit of every event the type raises
+  uint32_t events = 0;  // EventBit of every event the type raises
 };
 
 enum class DesignFault {
@@ -38,7 +38,7 @@ enum class DesignFault {
 struct ProgramView {
   const WindowDesign* windows = nullptr;
   size_t windowCount = 0;
-  TypeInfo windowType;          // the type of every window itself
+  TypeInfo windowType;                       // the type of every window itself
   const TypeInfo* componentTypes = nullptr;  // those of all libraries the program uses
   size_t componentTypeCount = 0;
   size_t routineCount = 0;

@@ -7,23 +7,17 @@
 namespace rt {
 namespace {
 
-OsResult Outcome(BOOL ok) {
-  return {ok != FALSE, ok ? 0u : static_cast<uint32_t>(GetLastError())};
-}
+OsResult Outcome(BOOL ok) { return {ok != FALSE, ok ? 0u : static_cast<uint32_t>(GetLastError())}; }
 
 }  // namespace
 
-OsResult RemoveFile(const char* path) {
-  return Outcome(DeleteFileA(path));
-}
+OsResult RemoveFile(const char* path) { return Outcome(DeleteFileA(path)); }
 
 bool IsNotFound(uint32_t error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-NewFile::~NewFile() {
-  Close();
-}
+NewFile::~NewFile() { Close(); }
 
 NewFile::NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
@@ -36,8 +30,8 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
 }
 
 OsResult NewFile::CreateNew(const char* path, NewFile* out) {
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {false, static_cast<uint32_t>(GetLastError())};
   *out = NewFile();
   out->handle_ = h;

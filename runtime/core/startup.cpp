@@ -63,8 +63,8 @@ bool CheckProgram(const ProgramHeader& program) {
       types.push_back({library->number, type.typeCode, type.events});
     }
   }
-  ProgramView view{program.windows, program.windowCount, kWindowType, types.data(), types.size(),
-                   program.routineCount};
+  ProgramView view{program.windows, program.windowCount, kWindowType,
+                   types.data(),    types.size(),        program.routineCount};
   return CheckDesign(view) == DesignFault::None;
 }
 
@@ -105,9 +105,7 @@ void InitialiseProgram(const ProgramHeader& program) {
   if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
-void ResetFloatingPoint() {
-  _controlfp(_MCW_EM | _RC_NEAR | _PC_64, _MCW_EM | _MCW_RC | _MCW_PC);
-}
+void ResetFloatingPoint() { _controlfp(_MCW_EM | _RC_NEAR | _PC_64, _MCW_EM | _MCW_RC | _MCW_PC); }
 
 void LoadStartupWindow(uint32_t windowId) {
   Runtime& rt = State();
@@ -118,7 +116,8 @@ void LoadStartupWindow(uint32_t windowId) {
     }
   }
   if (!design) FatalError(kReasonStartupWindow);
-  std::unique_ptr<RuntimeWindow> window = RuntimeWindow::Load(*rt.program, *design, WindowDestroyed);
+  std::unique_ptr<RuntimeWindow> window =
+      RuntimeWindow::Load(*rt.program, *design, WindowDestroyed);
   if (!window) FatalError(kReasonStartupWindow);
   rt.windows.push_back(std::move(window));
 }

@@ -34,16 +34,24 @@ class UniqueHandleOf {
   Handle h_ = nullptr;
 };
 
-struct DestroyWindowCall { void operator()(HWND h) const { DestroyWindow(h); } };
-struct DeleteObjectCall { void operator()(HGDIOBJ h) const { DeleteObject(h); } };
-struct DeleteDcCall { void operator()(HDC h) const { DeleteDC(h); } };
-struct DestroyIconCall { void operator()(HICON h) const { DestroyIcon(h); } };
+struct DestroyWindowCall {
+  void operator()(HWND h) const { DestroyWindow(h); }
+};
+struct DeleteObjectCall {
+  void operator()(HGDIOBJ h) const { DeleteObject(h); }
+};
+struct DeleteDcCall {
+  void operator()(HDC h) const { DeleteDC(h); }
+};
+struct DestroyIconCall {
+  void operator()(HICON h) const { DestroyIcon(h); }
+};
 
 using UniqueWindow = UniqueHandleOf<HWND, DestroyWindowCall>;
 using UniqueBitmap = UniqueHandleOf<HBITMAP, DeleteObjectCall>;
 using UniqueBrush = UniqueHandleOf<HBRUSH, DeleteObjectCall>;
-using UniqueMemoryDc = UniqueHandleOf<HDC, DeleteDcCall>;  // from CreateCompatibleDC
-using UniqueIcon = UniqueHandleOf<HICON, DestroyIconCall>; // from LoadImage without LR_SHARED
+using UniqueMemoryDc = UniqueHandleOf<HDC, DeleteDcCall>;   // from CreateCompatibleDC
+using UniqueIcon = UniqueHandleOf<HICON, DestroyIconCall>;  // from LoadImage without LR_SHARED
 
 // An object selected into a DC for one scope; the DC's previous object comes back at the end.
 class ScopedSelect {
@@ -57,8 +65,8 @@ class ScopedSelect {
   bool ok() const { return old_ != nullptr && old_ != HGDI_ERROR; }
 
  private:
-  HDC dc_;        // not owned
-  HGDIOBJ old_;   // not owned
+  HDC dc_;       // not owned
+  HGDIOBJ old_;  // not owned
 };
 
 // BeginPaint … EndPaint for one WM_PAINT.
@@ -74,7 +82,7 @@ class PaintScope {
  private:
   HWND window_;  // not owned
   PAINTSTRUCT ps_{};
-  HDC dc_;       // owned by the paint: released by EndPaint
+  HDC dc_;  // owned by the paint: released by EndPaint
 };
 
 }  // namespace rt

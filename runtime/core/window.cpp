@@ -93,12 +93,13 @@ bool RuntimeWindow::Build() {
       break;
   }
   // WM_NCCREATE hands the new window to this object (window_).
-  if (!CreateWindowExA(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height,
-                       nullptr, nullptr, GetModuleHandleA(nullptr), this)) {
+  if (!CreateWindowExA(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height, nullptr,
+                       nullptr, GetModuleHandleA(nullptr), this)) {
     return false;
   }
   RECT r{};
-  if (GetWindowRect(Handle(), &r) && (r.right - r.left != p.width || r.bottom - r.top != p.height)) {
+  if (GetWindowRect(Handle(), &r) &&
+      (r.right - r.left != p.width || r.bottom - r.top != p.height)) {
     SetWindowPos(Handle(), nullptr, 0, 0, p.width, p.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -251,8 +252,8 @@ bool RuntimeWindow::PreTranslate(const MSG& msg) {
       return true;
   }
   // Alt with a letter or digit: no caption carries an access key, so nothing is pressed.
-  const bool letterOrDigit = (msg.wParam >= 'A' && msg.wParam <= 'Z') ||
-                             (msg.wParam >= '0' && msg.wParam <= '9');
+  const bool letterOrDigit =
+      (msg.wParam >= 'A' && msg.wParam <= 'Z') || (msg.wParam >= '0' && msg.wParam <= '9');
   return letterOrDigit && (mods & kAlt);
 }
 

@@ -73,7 +73,7 @@ class RuntimeWindow final : public EventSink, public Component {
   const ProgramHeader& program_;
   const WindowDesign& design_;
   DestroyedCallback destroyed_;
-  UniqueIcon bigIcon_;    // released after the window that shows them
+  UniqueIcon bigIcon_;  // released after the window that shows them
   UniqueIcon smallIcon_;
   UniqueWindow window_;
   std::vector<Part> parts_;

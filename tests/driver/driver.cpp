@@ -19,7 +19,8 @@ constexpr DWORD kClickSettleMs = 100;
 // RTL_USER_PROCESS_PARAMETERS.CurrentDirectory.DosPath: after MaximumLength, Length, Flags,
 // DebugFlags (4 x ULONG), ConsoleHandle, ConsoleFlags (ULONG, padded), StandardInput, -Output,
 // -Error (3 handles).
-constexpr ULONG_PTR kCurrentFolderOffset = 4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
+constexpr ULONG_PTR kCurrentFolderOffset =
+    4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
 
 void handle_messages() {
   MSG msg;
@@ -75,9 +76,7 @@ std::string backslashed(std::string path) {
   return path;
 }
 
-bool names_drive(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':';
-}
+bool names_drive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
 
 }  // namespace
 
@@ -86,9 +85,7 @@ std::string windows_path(const std::string& unix_path) {
   return "Z:" + backslashed(unix_path);
 }
 
-std::string drive_c(const std::string& relative) {
-  return "C:\\" + backslashed(relative);
-}
+std::string drive_c(const std::string& relative) { return "C:\\" + backslashed(relative); }
 
 std::string folder_of(const std::string& windows_path) {
   const size_t slash = windows_path.find_last_of('\\');
@@ -137,8 +134,10 @@ std::string command_line(const std::vector<std::string>& arguments) {
         ++backslashes;
         continue;
       }
-      if (c == '"') line.append(backslashes * 2 + 1, '\\');
-      else line.append(backslashes, '\\');
+      if (c == '"')
+        line.append(backslashes * 2 + 1, '\\');
+      else
+        line.append(backslashes, '\\');
       backslashes = 0;
       line += c;
     }
@@ -150,7 +149,8 @@ std::string command_line(const std::vector<std::string>& arguments) {
 
 // ---- Processes ---------------------------------------------------------------------------------
 
-Process Process::start_command_line(const std::string& command_line, const std::string& current_folder) {
+Process Process::start_command_line(const std::string& command_line,
+                                    const std::string& current_folder) {
   Process p;
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -201,7 +201,8 @@ bool Process::wait_exit(DWORD timeout_ms) {
     return false;
   }
   // Polled like every other wait, so that windows of the test program keep answering.
-  return wait_until([&] { return !running(); }, timeout_ms, "process " + std::to_string(id_) + " to end");
+  return wait_until([&] { return !running(); }, timeout_ms,
+                    "process " + std::to_string(id_) + " to end");
 }
 
 std::optional<DWORD> Process::exit_code() const {
@@ -221,7 +222,8 @@ namespace {
 // Reads `size` bytes at `address` of another process.
 bool read_memory(HANDLE process, ULONG_PTR address, void* out, size_t size) {
   SIZE_T got = 0;
-  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) && got == size;
+  return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) &&
+         got == size;
 }
 
 }  // namespace
@@ -231,26 +233,33 @@ std::optional<std::string> current_folder(const Process& process) {
   // folder as the process itself sees it; no query API reads it for another process.
   PROCESS_BASIC_INFORMATION basic{};
   ULONG length = 0;
-  if (NtQueryInformationProcess(process.handle(), ProcessBasicInformation, &basic, sizeof basic, &length) != 0) {
+  if (NtQueryInformationProcess(process.handle(), ProcessBasicInformation, &basic, sizeof basic,
+                                &length) != 0) {
     ADD_FAILURE() << "NtQueryInformationProcess failed for process " << process.id();
     return std::nullopt;
   }
   ULONG_PTR parameters = 0;
   UNICODE_STRING folder{};
   const ULONG_PTR peb = reinterpret_cast<ULONG_PTR>(basic.PebBaseAddress);
-  if (!read_memory(process.handle(), peb + offsetof(PEB, ProcessParameters), &parameters, sizeof parameters) ||
+  if (!read_memory(process.handle(), peb + offsetof(PEB, ProcessParameters), &parameters,
+                   sizeof parameters) ||
       !read_memory(process.handle(), parameters + kCurrentFolderOffset, &folder, sizeof folder)) {
-    ADD_FAILURE() << "cannot read the process parameters of process " << process.id() << ", error " << GetLastError();
+    ADD_FAILURE() << "cannot read the process parameters of process " << process.id() << ", error "
+                  << GetLastError();
     return std::nullopt;
   }
   std::wstring wide(folder.Length / sizeof(wchar_t), L'\0');
-  if (!read_memory(process.handle(), reinterpret_cast<ULONG_PTR>(folder.Buffer), wide.data(), folder.Length)) {
-    ADD_FAILURE() << "cannot read the current folder of process " << process.id() << ", error " << GetLastError();
+  if (!read_memory(process.handle(), reinterpret_cast<ULONG_PTR>(folder.Buffer), wide.data(),
+                   folder.Length)) {
+    ADD_FAILURE() << "cannot read the current folder of process " << process.id() << ", error "
+                  << GetLastError();
     return std::nullopt;
   }
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(size_t(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), text.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), text.data(), bytes, nullptr,
+                      nullptr);
   return text;
 }
 
@@ -299,7 +308,6 @@ std::string describe(DWORD process_id, const WindowQuery& q) {
   if (q.visible_only) s += " (visible)";
   return s;
 }
-
 
 }  // namespace
 
@@ -406,7 +414,9 @@ MessageBoxInfo read_message_box(HWND box) {
       if ((c.style & SS_TYPEMASK) == SS_ICON) {
         // Wine keeps the icon static of a box without icon, empty: only one with an icon counts.
         DWORD_PTR icon = 0;
-        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &icon) && icon) {
+        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs,
+                                &icon) &&
+            icon) {
           info.has_icon = true;
           info.icon = reinterpret_cast<HICON>(icon);
           GetWindowRect(c.hwnd, &info.icon_rect);
@@ -434,7 +444,8 @@ UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms) {
   const int size = box.icon_rect.right - box.icon_rect.left;
   const Rgb face = rgb_of(GetSysColor(COLOR_BTNFACE));
   std::vector<std::pair<Image, UINT>> references;
-  for (const auto& icon : kIcons) references.emplace_back(render_icon(LoadIconA(nullptr, icon.id), size, face), icon.style);
+  for (const auto& icon : kIcons)
+    references.emplace_back(render_icon(LoadIconA(nullptr, icon.id), size, face), icon.style);
   UINT found = 0;
   wait_until(
       [&] {
@@ -475,7 +486,8 @@ bool dismiss(HWND box, int button_id, DWORD timeout_ms) {
   }
   // The notification a click on the button sends; posted, so that a box whose thread is busy
   // cannot block the driver.
-  if (!PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED), reinterpret_cast<LPARAM>(button))) {
+  if (!PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button))) {
     ADD_FAILURE() << "PostMessage(WM_COMMAND) failed with error " << GetLastError();
     return false;
   }
@@ -506,7 +518,8 @@ INPUT key_input(WORD vk, bool up) {
 bool send_inputs(std::vector<INPUT> inputs) {
   const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
   if (sent == inputs.size()) return true;
-  ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error " << GetLastError();
+  ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error "
+                << GetLastError();
   return false;
 }
 
@@ -568,13 +581,13 @@ INPUT mouse_input(POINT p, DWORD flags) {
   return in;
 }
 
-
 }  // namespace
 
 bool move_pointer(POINT p) {
   POINT at{};
   return send_inputs({mouse_input(p, MOUSEEVENTF_MOVE)}) &&
-         wait_until([&] { return GetCursorPos(&at) && at.x == p.x && at.y == p.y; }, kDefaultTimeoutMs,
+         wait_until([&] { return GetCursorPos(&at) && at.x == p.x && at.y == p.y; },
+                    kDefaultTimeoutMs,
                     "the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
 }
 
@@ -598,7 +611,8 @@ bool click_screen(POINT p) {
             still = GetCursorPos(&at) && at.x == p.x && at.y == p.y ? still + 1 : 0;
             return still * kPollMs >= kClickSettleMs;
           },
-          kDefaultTimeoutMs, "the pointer to rest at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"))
+          kDefaultTimeoutMs,
+          "the pointer to rest at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"))
     return false;
   const bool sent = send_inputs({mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN),
                                  mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
@@ -623,7 +637,8 @@ std::optional<POINT> close_button(HWND window) {
   int first = -1, last = -1;
   for (int x = r.right - 1; x > r.left && x > r.right - 4 * GetSystemMetrics(SM_CXSIZE); --x) {
     DWORD_PTR hit = 0;
-    if (!SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &hit))
+    if (!SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG,
+                             kDefaultTimeoutMs, &hit))
       break;
     if (hit == HTCLOSE) {
       if (last < 0) last = x;
@@ -661,8 +676,8 @@ OwnWindow::OwnWindow() {
     ADD_FAILURE() << "cannot register the test program's window class, error " << GetLastError();
     return;
   }
-  hwnd_ = CreateWindowExA(0, kOwnWindowClass, "driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120, nullptr,
-                          nullptr, GetModuleHandleA(nullptr), nullptr);
+  hwnd_ = CreateWindowExA(0, kOwnWindowClass, "driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                          120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (hwnd_ == nullptr) {
     ADD_FAILURE() << "cannot create the test program's window, error " << GetLastError();
     return;
@@ -681,9 +696,7 @@ bool close_to(Rgb a, Rgb b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance;
 }
 
-Rgb rgb_of(COLORREF c) {
-  return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
-}
+Rgb rgb_of(COLORREF c) { return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
 Rgb Image::pixel(int x, int y) const {
   const uint32_t v = bgrx_.at(size_t(y) * width_ + x);
@@ -748,15 +761,18 @@ class Selection {
   }
 
  private:
-  HDC dc_;      // not owned
-  HGDIOBJ old_; // not owned
+  HDC dc_;       // not owned
+  HGDIOBJ old_;  // not owned
 };
 
 // A 32-bit top-down DIB section selected into a memory DC, to draw or copy into.
 class Canvas {
  public:
   Canvas(HDC compatible, int width, int height)
-      : width_(width), height_(height), memory_(compatible), dib_(make_dib(compatible, width, height, &bits_)),
+      : width_(width),
+        height_(height),
+        memory_(compatible),
+        dib_(make_dib(compatible, width, height, &bits_)),
         selected_(memory_.get(), dib_.get()) {}
   bool ok() const { return memory_.get() != nullptr && dib_.get() != nullptr && bits_ != nullptr; }
   HDC dc() const { return memory_.get(); }
@@ -807,7 +823,8 @@ Image capture(const RECT& screen_rect) {
     ADD_FAILURE() << "cannot make a screenshot bitmap, error " << GetLastError();
     return Image();
   }
-  if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), screen_rect.left, screen_rect.top, SRCCOPY)) {
+  if (!BitBlt(canvas.dc(), 0, 0, width, height, screen.get(), screen_rect.left, screen_rect.top,
+              SRCCOPY)) {
     ADD_FAILURE() << "BitBlt from the screen failed with error " << GetLastError();
     return Image();
   }
@@ -872,7 +889,8 @@ namespace {
 class DataModule {
  public:
   explicit DataModule(const std::string& path)
-      : module_(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+      : module_(LoadLibraryExA(path.c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
   DataModule(const DataModule&) = delete;
   DataModule& operator=(const DataModule&) = delete;
   ~DataModule() {
@@ -893,19 +911,23 @@ UniqueIcon load_icon(const std::string& exe, int id, int size) {
     return UniqueIcon();
   }
   // Not LR_SHARED: the icon is ours to destroy, and stays valid after the module is freed.
-  UniqueIcon icon(static_cast<HICON>(LoadImageA(module.get(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0)));
-  if (!icon) ADD_FAILURE() << "no icon " << id << " at " << size << " in " << exe << ", error " << GetLastError();
+  UniqueIcon icon(static_cast<HICON>(
+      LoadImageA(module.get(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0)));
+  if (!icon)
+    ADD_FAILURE() << "no icon " << id << " at " << size << " in " << exe << ", error "
+                  << GetLastError();
   return icon;
 }
 
 Image Image::crop(const RECT& area) const {
   const LONG left = std::max<LONG>(area.left, 0), top = std::max<LONG>(area.top, 0);
-  const LONG right = std::min<LONG>(area.right, width_), bottom = std::min<LONG>(area.bottom, height_);
+  const LONG right = std::min<LONG>(area.right, width_),
+             bottom = std::min<LONG>(area.bottom, height_);
   if (right <= left || bottom <= top) return Image();
   Image part(right - left, bottom - top);
   for (LONG y = top; y < bottom; ++y)
-    std::memcpy(part.data() + size_t(y - top) * part.width_, bgrx_.data() + size_t(y) * width_ + left,
-                size_t(right - left) * 4);
+    std::memcpy(part.data() + size_t(y - top) * part.width_,
+                bgrx_.data() + size_t(y) * width_ + left, size_t(right - left) * 4);
   return part;
 }
 
@@ -915,7 +937,8 @@ std::optional<POINT> Image::find(const Image& part) const {
     for (int x = 0; x + part.width_ <= width_; ++x) {
       bool same = true;
       for (int row = 0; row < part.height_ && same; ++row)
-        same = std::memcmp(bgrx_.data() + size_t(y + row) * width_ + x, part.bgrx_.data() + size_t(row) * part.width_,
+        same = std::memcmp(bgrx_.data() + size_t(y + row) * width_ + x,
+                           part.bgrx_.data() + size_t(row) * part.width_,
                            size_t(part.width_) * 4) == 0;
       if (same) return POINT{x, y};
     }
@@ -940,7 +963,8 @@ std::optional<RECT> Image::ink_bounds(Rgb background) const {
 
 Image capture_screen() {
   const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return capture(RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+  return capture(RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      y + GetSystemMetrics(SM_CYVIRTUALSCREEN)});
 }
 
 Image capture_window(HWND window) {
@@ -992,16 +1016,18 @@ bool Image::save_bmp(const std::string& path) const {
       out[x * 3 + 2] = uint8_t(v >> 16);
     }
   }
-  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     ADD_FAILURE() << "cannot create " << path << ", error " << GetLastError();
     return false;
   }
   DWORD written = 0;
-  const bool ok = WriteFile(file.get(), &fh, sizeof fh, &written, nullptr) && written == sizeof fh &&
-                  WriteFile(file.get(), &ih, sizeof ih, &written, nullptr) && written == sizeof ih &&
-                  WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
-                  written == data.size();
+  const bool ok =
+      WriteFile(file.get(), &fh, sizeof fh, &written, nullptr) && written == sizeof fh &&
+      WriteFile(file.get(), &ih, sizeof ih, &written, nullptr) && written == sizeof ih &&
+      WriteFile(file.get(), data.data(), DWORD(data.size()), &written, nullptr) &&
+      written == data.size();
   if (!ok) ADD_FAILURE() << "cannot write " << path << ", error " << GetLastError();
   return ok;
 }

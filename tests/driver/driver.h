@@ -78,7 +78,8 @@ class Process {
  public:
   // Starts `command_line` as given in `current_folder` (empty: ours). An invalid Process and a
   // test failure (with GetLastError's code) when CreateProcessA fails.
-  static Process start_command_line(const std::string& command_line, const std::string& current_folder);
+  static Process start_command_line(const std::string& command_line,
+                                    const std::string& current_folder);
   // Starts the program at Windows path `exe` with `arguments` (quoted as needed).
   static Process start(const std::string& exe, const std::vector<std::string>& arguments = {},
                        const std::string& current_folder = {});
@@ -134,9 +135,9 @@ std::string window_text(HWND window);
 std::string class_name(HWND window);
 
 struct WindowInfo {
-  RECT rect{};           // screen coordinates
-  RECT client{};         // client coordinates (left, top are 0)
-  POINT client_origin{}; // the client area's top left in screen coordinates
+  RECT rect{};            // screen coordinates
+  RECT client{};          // client coordinates (left, top are 0)
+  POINT client_origin{};  // the client area's top left in screen coordinates
   LONG style = 0;
   LONG ex_style = 0;
   std::string class_name;
@@ -154,7 +155,7 @@ struct ChildInfo {
   int id = 0;           // GetDlgCtrlID
   std::string class_name;
   std::string text;
-  RECT rect{};          // relative to the parent's client area
+  RECT rect{};  // relative to the parent's client area
   LONG style = 0;
   LONG ex_style = 0;
   bool visible = false;
@@ -166,9 +167,9 @@ std::vector<ChildInfo> children(HWND parent);
 
 // Another thread's input state (GetGUIThreadInfo of the window's thread).
 struct GuiThreadState {
-  HWND focus = nullptr;   // not owned
-  HWND active = nullptr;  // not owned
-  HWND capture = nullptr; // not owned
+  HWND focus = nullptr;    // not owned
+  HWND active = nullptr;   // not owned
+  HWND capture = nullptr;  // not owned
 };
 std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread);
 HWND focused_window(HWND any_window_of_thread);
@@ -186,27 +187,29 @@ struct DialogButton {
 };
 
 struct MessageBoxInfo {
-  HWND hwnd = nullptr;    // not owned
-  HWND owner = nullptr;   // GW_OWNER; not owned
+  HWND hwnd = nullptr;   // not owned
+  HWND owner = nullptr;  // GW_OWNER; not owned
   std::string title;
-  std::string text;       // the message
+  std::string text;                   // the message
   std::vector<DialogButton> buttons;  // visible buttons, left to right
-  bool has_icon = false;  // a visible SS_ICON static that holds an icon
-  HICON icon = nullptr;   // STM_GETICON of that static; not owned, only good to compare with null
-  RECT icon_rect{};       // screen coordinates
+  bool has_icon = false;              // a visible SS_ICON static that holds an icon
+  HICON icon = nullptr;  // STM_GETICON of that static; not owned, only good to compare with null
+  RECT icon_rect{};      // screen coordinates
   LONG style = 0;
-  LONG ex_style = 0;      // WS_EX_TOPMOST for a system-modal box
+  LONG ex_style = 0;  // WS_EX_TOPMOST for a system-modal box
 };
 
-// The MB_ICON... style of the icon the box shows, found by comparing its pixels with the four system
-// icons drawn here (the icon handle of another process cannot be drawn); 0 for a box without an
-// icon. Waits for the icon to be drawn; 0 and a test failure if it matches none in time.
+// The MB_ICON... style of the icon the box shows, found by comparing its pixels with the four
+// system icons drawn here (the icon handle of another process cannot be drawn); 0 for a box without
+// an icon. Waits for the icon to be drawn; 0 and a test failure if it matches none in time.
 UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms = kDefaultTimeoutMs);
 // The MB_OK, MB_OKCANCEL, ... style its buttons make; empty for a set no style gives.
 std::optional<UINT> message_box_buttons(const MessageBoxInfo& box);
 
-// A visible dialog box of the process (any, or with `title`); nullptr and a test failure on timeout.
-HWND wait_dialog(DWORD process_id, const std::string& title = {}, DWORD timeout_ms = kDefaultTimeoutMs);
+// A visible dialog box of the process (any, or with `title`); nullptr and a test failure on
+// timeout.
+HWND wait_dialog(DWORD process_id, const std::string& title = {},
+                 DWORD timeout_ms = kDefaultTimeoutMs);
 MessageBoxInfo read_message_box(HWND box);
 // Presses the box's button `button_id` (WM_COMMAND posted to the box, as the button would) and
 // waits until the box is gone. For the way a user does it: click_center(button) or send_key.
@@ -334,9 +337,9 @@ Image render_icon(HICON icon, int size, Rgb background);
 
 // The screen inside `screen_rect` (GetDC(nullptr) + BitBlt into a DIB section).
 Image capture(const RECT& screen_rect);
-Image capture_screen();            // the whole virtual screen
-Image capture_window(HWND window); // its window rectangle, frame included
-Image capture_client(HWND window); // its client area
+Image capture_screen();             // the whole virtual screen
+Image capture_window(HWND window);  // its window rectangle, frame included
+Image capture_client(HWND window);  // its client area
 
 // Takes pictures with `take` until `ready` holds for one (a window shown is not drawn at once under
 // Wine's virtual desktop) and returns it; an empty Image and a test failure on timeout.

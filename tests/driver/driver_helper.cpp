@@ -22,28 +22,26 @@ bool g_box_owned = true;
 LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
-      g_button = CreateWindowExA(0, "BUTTON", kButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                 kButtonRect.left, kButtonRect.top, kButtonRect.right - kButtonRect.left,
-                                 kButtonRect.bottom - kButtonRect.top, w, reinterpret_cast<HMENU>(kButtonId),
-                                 GetModuleHandleA(nullptr), nullptr);
+      g_button = CreateWindowExA(
+          0, "BUTTON", kButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+          kButtonRect.left, kButtonRect.top, kButtonRect.right - kButtonRect.left,
+          kButtonRect.bottom - kButtonRect.top, w, reinterpret_cast<HMENU>(kButtonId),
+          GetModuleHandleA(nullptr), nullptr);
       if (g_button == nullptr) return -1;
-      if (!CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, w, reinterpret_cast<HMENU>(kHiddenId),
-                           GetModuleHandleA(nullptr), nullptr))
+      if (!CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, w,
+                           reinterpret_cast<HMENU>(kHiddenId), GetModuleHandleA(nullptr), nullptr))
         return -1;
-      SendMessageA(g_button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+      SendMessageA(g_button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                   FALSE);
       return 0;
-    case WM_SETFOCUS:
-      SetFocus(g_button);
-      return 0;
+    case WM_SETFOCUS: SetFocus(g_button); return 0;
     case WM_COMMAND:
       if (LOWORD(wp) == kButtonId && HIWORD(wp) == BN_CLICKED) {
         g_answer = MessageBoxA(g_box_owned ? w : nullptr, kBoxText, kBoxTitle, g_box_style);
         return 0;
       }
       break;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcA(w, msg, wp, lp);
 }
@@ -62,12 +60,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClass;
-  wc.hIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 32, 32, LR_SHARED));
-  wc.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 16, 16, LR_SHARED));
+  wc.hIcon = static_cast<HICON>(
+      LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 32, 32, LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(
+      LoadImageA(instance, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 16, 16, LR_SHARED));
   if (!RegisterClassExA(&wc)) return -1;
-  HWND w = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, kWindowRect.left,
-                           kWindowRect.top, kWindowRect.right - kWindowRect.left, kWindowRect.bottom - kWindowRect.top,
-                           nullptr, nullptr, instance, nullptr);
+  HWND w =
+      CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, kWindowRect.left,
+                      kWindowRect.top, kWindowRect.right - kWindowRect.left,
+                      kWindowRect.bottom - kWindowRect.top, nullptr, nullptr, instance, nullptr);
   if (w == nullptr) return -1;
   ShowWindow(w, show);
   UpdateWindow(w);

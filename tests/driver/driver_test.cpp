@@ -24,7 +24,8 @@ struct Helper {
 
 Helper start_helper(int base, UINT box_style = kDefaultBoxStyle, bool box_owned = true) {
   Helper h;
-  h.process = driver::Process::start(helper_path(), {std::to_string(base), std::to_string(box_style), box_owned ? "1" : "0"});
+  h.process = driver::Process::start(
+      helper_path(), {std::to_string(base), std::to_string(box_style), box_owned ? "1" : "0"});
   if (!h.process.valid()) return h;
   h.window = driver::wait_window(h.process.id(), {kTitle, kClass, false});
   if (h.window == nullptr || !driver::wait_visible(h.window)) return h;
@@ -115,7 +116,8 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(w.text, kTitle);
   EXPECT_EQ(w.class_name, kClass);
   EXPECT_EQ(w.class_style, DWORD(CS_HREDRAW | CS_VREDRAW));
-  EXPECT_EQ(w.style & (WS_CAPTION | WS_SYSMENU | WS_VISIBLE), LONG(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+  EXPECT_EQ(w.style & (WS_CAPTION | WS_SYSMENU | WS_VISIBLE),
+            LONG(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
   EXPECT_EQ(w.style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0);
   EXPECT_EQ(w.ex_style & WS_EX_TOPMOST, 0);
   EXPECT_TRUE(EqualRect(&w.rect, &kWindowRect));
@@ -131,7 +133,8 @@ TEST(Window, PropertiesChildrenAndFocus) {
   EXPECT_EQ(b.class_name, "Button");
   EXPECT_EQ(b.text, kButtonText);
   EXPECT_TRUE(EqualRect(&b.rect, &kButtonRect));
-  EXPECT_EQ(b.style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), LONG(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+  EXPECT_EQ(b.style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP),
+            LONG(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
   EXPECT_TRUE(b.visible);
   EXPECT_EQ(kids[1].id, kHiddenId);
   EXPECT_EQ(kids[1].class_name, "Static");
@@ -168,7 +171,8 @@ TEST_P(Keys, SpaceClicksTheFocusedButtonAndEscCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Driver, Keys, testing::Values(Via::kSendInput, Via::kPostMessage),
                          [](const auto& info) {
-                           return std::string(info.param == Via::kSendInput ? "SendInput" : "PostMessage");
+                           return std::string(info.param == Via::kSendInput ? "SendInput"
+                                                                            : "PostMessage");
                          });
 
 TEST(Modifiers, SendInputCarriesShift) {
@@ -201,11 +205,13 @@ TEST(Window, ButtonTextIsDrawnInTheDefaultGuiFont) {
   // A window shown is not yet drawn: wait for the face inside the frame.
   const driver::Image inside = driver::wait_image(
       [&] { return driver::capture_client(h.button).crop(inner); },
-      [&](const driver::Image& i) { return i.pixel(0, 0) == face && i.ink_bounds(face); }, "the button drawn");
+      [&](const driver::Image& i) { return i.pixel(0, 0) == face && i.ink_bounds(face); },
+      "the button drawn");
   ASSERT_FALSE(inside.empty());
   const driver::Image text = inside.crop(*inside.ink_bounds(face));
   const auto reference = [&](int stock) {
-    const driver::Image r = driver::render_text(kButtonText, static_cast<HFONT>(GetStockObject(stock)), ink, face);
+    const driver::Image r =
+        driver::render_text(kButtonText, static_cast<HFONT>(GetStockObject(stock)), ink, face);
     const std::optional<RECT> inked = r.ink_bounds(face);
     return inked ? r.crop(*inked) : driver::Image();
   };
@@ -246,9 +252,10 @@ TEST(Screenshot, ClientAndScreenAndBmpFile) {
   Helper h = start_helper(0);
   ASSERT_TRUE(h.window);
   const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
-  const driver::Image shot = driver::wait_image([&] { return driver::capture_client(h.window); },
-                                                [&](const driver::Image& i) { return i.pixel(5, 5) == face; },
-                                                "the helper's client area drawn");
+  const driver::Image shot =
+      driver::wait_image([&] { return driver::capture_client(h.window); },
+                         [&](const driver::Image& i) { return i.pixel(5, 5) == face; },
+                         "the helper's client area drawn");
   ASSERT_FALSE(shot.empty());
   RECT client{};
   GetClientRect(h.window, &client);
@@ -314,9 +321,7 @@ TEST_P(Boxes, ReadAndPress) {
   EXPECT_EQ((m.ex_style & WS_EX_TOPMOST) != 0, c.topmost);
   ASSERT_FALSE(m.buttons.empty());
   switch (c.press) {
-    case Press::kCommand:
-      ASSERT_TRUE(driver::dismiss(box, c.answer));
-      break;
+    case Press::kCommand: ASSERT_TRUE(driver::dismiss(box, c.answer)); break;
     case Press::kClick:
       ASSERT_TRUE(driver::click_center(m.buttons.front().hwnd));
       ASSERT_TRUE(driver::wait_gone(box));
@@ -332,12 +337,14 @@ TEST_P(Boxes, ReadAndPress) {
 }
 
 const BoxCase kBoxCases[] = {
-    {"TaskModalStopWithoutOwner", MB_OK | MB_ICONHAND | MB_TASKMODAL, false, MB_OK, MB_ICONHAND, true, false,
-     Press::kCommand, IDOK},
-    {"OwnedQuestion", MB_YESNO | MB_ICONQUESTION, true, MB_YESNO, MB_ICONQUESTION, true, false, Press::kClick, IDYES},
-    {"SystemModalWarningWithoutOwner", MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, false, MB_OKCANCEL,
-     MB_ICONEXCLAMATION, false, true, Press::kEnter, IDOK},
-    {"OwnedRetryWithoutIcon", MB_RETRYCANCEL, true, MB_RETRYCANCEL, 0, true, false, Press::kEnter, IDRETRY},
+    {"TaskModalStopWithoutOwner", MB_OK | MB_ICONHAND | MB_TASKMODAL, false, MB_OK, MB_ICONHAND,
+     true, false, Press::kCommand, IDOK},
+    {"OwnedQuestion", MB_YESNO | MB_ICONQUESTION, true, MB_YESNO, MB_ICONQUESTION, true, false,
+     Press::kClick, IDYES},
+    {"SystemModalWarningWithoutOwner", MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, false,
+     MB_OKCANCEL, MB_ICONEXCLAMATION, false, true, Press::kEnter, IDOK},
+    {"OwnedRetryWithoutIcon", MB_RETRYCANCEL, true, MB_RETRYCANCEL, 0, true, false, Press::kEnter,
+     IDRETRY},
 };
 
 INSTANTIATE_TEST_SUITE_P(Driver, Boxes, testing::ValuesIn(kBoxCases),
@@ -371,9 +378,10 @@ TEST(Window, CaptionShowsTheSmallIcon) {
   ASSERT_TRUE(large);
   const driver::Image small_drawn = driver::render_icon(small.get(), 16, {});
   const driver::Image large_drawn = driver::render_icon(large.get(), 32, {});
-  const driver::Image window = driver::wait_image([&] { return driver::capture_window(h.window); },
-                                                  [&](const driver::Image& i) { return i.find(small_drawn).has_value(); },
-                                                  "the small icon in the caption");
+  const driver::Image window =
+      driver::wait_image([&] { return driver::capture_window(h.window); },
+                         [&](const driver::Image& i) { return i.find(small_drawn).has_value(); },
+                         "the small icon in the caption");
   ASSERT_FALSE(window.empty());
   const driver::WindowInfo w = driver::read_window(h.window);
   const std::optional<POINT> at = window.find(small_drawn);

@@ -62,7 +62,8 @@ TEST(Corpus, EveryArchiveUnpacksInsideItsDestination) {
     ASSERT_TRUE(bytes.has_value());
     ASSERT_TRUE(ziptest::WriteBytes(archive, *bytes));
     Counter counter;
-    const int32_t result = extract::ExtractArchive(archive.c_str(), (folder + "dest").c_str(), &counter);
+    const int32_t result =
+        extract::ExtractArchive(archive.c_str(), (folder + "dest").c_str(), &counter);
     EXPECT_TRUE(result == 1 || result == 0 || result == -1) << result;
     const std::vector<std::string> beside = ziptest::Tree(folder);
     const std::vector<std::string> inside = ziptest::Tree(folder + "dest\\");

@@ -45,7 +45,7 @@ struct Fixture {
 };
 
 Fixture MakeArchive(const std::string& name, const std::vector<Entry>& entries,
-                  const ziptest::Options& options = {}) {
+                    const ziptest::Options& options = {}) {
   Fixture s;
   s.folder = ziptest::TestFolder(name);
   s.archive = s.folder + "archive.zip";
@@ -103,24 +103,46 @@ std::vector<WalkCase> WalkCases() {
       {"AllEntries",
        {Folder("top/"), File("top/a.txt", "alpha"), Folder("top/sub/"),
         File("top/sub/b.txt", "beta"), File("top/c.txt", "gamma")},
-       none, 1, {0, 20, 40, 60, 80, 100},
+       none,
+       1,
+       {0, 20, 40, 60, 80, 100},
        {"top\\", "top\\a.txt", "top\\c.txt", "top\\sub\\", "top\\sub\\b.txt"}},
       {"ZeroLengthFile", {File("empty", "")}, none, 1, {0, 100}, {"empty"}},
-      {"MethodTwelveFirst", {WithMethod(File("a", "alpha"), 12), File("b", "beta")}, none, 0, {0}, {}},
+      {"MethodTwelveFirst",
+       {WithMethod(File("a", "alpha"), 12), File("b", "beta")},
+       none,
+       0,
+       {0},
+       {}},
       {"MethodTwelveLater",
        {File("a", "alpha"), File("b", "beta"), WithMethod(File("c", "gamma"), 12), File("d", "x")},
-       none, 0, {0, 50, 100}, {"a", "b"}},
+       none,
+       0,
+       {0, 50, 100},
+       {"a", "b"}},
       {"LocalHeaderDisagrees", {File("a", "alpha"), localDisagrees}, none, 0, {0, 100}, {"a"}},
-      {"CentralRecordMissing", {File("a", "alpha"), File("b", "beta")}, oneMore, 0, {0, 50, 100},
+      {"CentralRecordMissing",
+       {File("a", "alpha"), File("b", "beta")},
+       oneMore,
+       0,
+       {0, 50, 100},
        {"a", "b"}},
       {"NameBeginsWithBackslash", {File("a", "alpha"), File("\\x", "x")}, none, 0, {0, 100}, {"a"}},
       {"NameBeginsWithSlash", {File("a", "alpha"), File("/x", "x")}, none, 0, {0, 100}, {"a"}},
       {"NameWithDotDot", {File("a", "alpha"), File("sub/../../x", "x")}, none, 0, {0, 100}, {"a"}},
       {"NameWithColon", {File("a", "alpha"), File("b:c", "x")}, none, 0, {0, 100}, {"a"}},
-      {"NameOf260Bytes", {File("a", "alpha"), File(std::string(260, 'n'), "x")}, none, 0, {0, 100},
+      {"NameOf260Bytes",
+       {File("a", "alpha"), File(std::string(260, 'n'), "x")},
+       none,
+       0,
+       {0, 100},
        {"a"}},
-      {"FullPathOf260Bytes", {File("a", "alpha"), File(std::string(240, 'n'), "x")}, none, 0,
-       {0, 100}, {"a"}},
+      {"FullPathOf260Bytes",
+       {File("a", "alpha"), File(std::string(240, 'n'), "x")},
+       none,
+       0,
+       {0, 100},
+       {"a"}},
       {"CrcMismatch", {badCrc, File("b", "beta")}, none, 0, {100}, {"a"}},
       {"EncryptedEntry", {File("a", "alpha"), encrypted}, none, 0, {0, 100}, {"a"}},
       {"CorruptData", {corrupt}, none, 0, {100}, {"a"}},
@@ -154,18 +176,18 @@ TEST(Extract, WalkOutcomes) {
 TEST(Extract, FailedEntriesLeaveWhatTheyWrote) {
   const std::string folder = ziptest::TestFolder(CurrentTestName());
   Fixture crc = MakeArchive(CurrentTestName() + "\\crc", {[] {
-    Entry e = File("a", "alpha");
-    e.crc = 1;
-    return e;
-  }()});
+                              Entry e = File("a", "alpha");
+                              e.crc = 1;
+                              return e;
+                            }()});
   EXPECT_EQ(Extract(crc.archive, crc.destination, nullptr), 0);
   EXPECT_EQ(ziptest::ReadBytes(crc.destination + "a"), "alpha");
 
   Fixture corrupt = MakeArchive(CurrentTestName() + "\\corrupt", {[] {
-    Entry e = File("a", std::string(200000, 'z'));
-    e.compressed = std::string("\x05", 1);  // cut after one byte
-    return e;
-  }()});
+                                  Entry e = File("a", std::string(200000, 'z'));
+                                  e.compressed = std::string("\x05", 1);  // cut after one byte
+                                  return e;
+                                }()});
   EXPECT_EQ(Extract(corrupt.archive, corrupt.destination, nullptr), 0);
   EXPECT_TRUE(ziptest::Exists(corrupt.destination + "a"));
 }
@@ -225,7 +247,8 @@ TEST(Extract, DestinationForms) {
   };
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Fixture s = MakeArchive(std::string(CurrentTestName()) + c.name, {File("a.txt", "alpha")});
+    const Fixture s =
+        MakeArchive(std::string(CurrentTestName()) + c.name, {File("a.txt", "alpha")});
     if (std::string(c.name) == "DoubleByteEndExisting") {
       ASSERT_TRUE(CreateDirectoryA((s.folder + c.destination).c_str(), nullptr));
     }
@@ -235,24 +258,26 @@ TEST(Extract, DestinationForms) {
 }
 
 TEST(Extract, RelativeDestinationCreatesMissingFolders) {
-  const Fixture s = MakeArchive(CurrentTestName(), {File("a", "alpha"), File("sub/deeper/b", "beta")});
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {File("a", "alpha"), File("sub/deeper/b", "beta")});
   char previous[MAX_PATH];
   ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, previous));
   ASSERT_TRUE(SetCurrentDirectoryA(s.folder.c_str()));
   EXPECT_EQ(extract::ExtractArchive("archive.zip", "rel", nullptr), 1);
   SetCurrentDirectoryA(previous);
-  EXPECT_EQ(ziptest::Tree(s.folder + "rel\\"), (Names{"a", "sub\\", "sub\\deeper\\", "sub\\deeper\\b"}));
+  EXPECT_EQ(ziptest::Tree(s.folder + "rel\\"),
+            (Names{"a", "sub\\", "sub\\deeper\\", "sub\\deeper\\b"}));
 }
 
 // --- Files and folders that already exist ---------------------------------------------------
 
 TEST(Extract, ReadOnlyAndHiddenFilesAreReplacedWithNormalAttributes) {
-  const Fixture s = MakeArchive(CurrentTestName(), {File("ro", "new ro"), File("hidden", "new hidden"),
-                                                  [] {
-                                                    Entry e = File("dos", "new dos");
-                                                    e.external = 0x21;  // MS-DOS: read-only, archive
-                                                    return e;
-                                                  }()});
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {File("ro", "new ro"), File("hidden", "new hidden"), [] {
+                                        Entry e = File("dos", "new dos");
+                                        e.external = 0x21;  // MS-DOS: read-only, archive
+                                        return e;
+                                      }()});
   ASSERT_TRUE(CreateDirectoryA(s.destination.c_str(), nullptr));
   for (const char* name : {"ro", "hidden", "dos"}) {
     ASSERT_TRUE(ziptest::WriteBytes(s.destination + name, "old content"));
@@ -299,8 +324,9 @@ TEST(Extract, FileInUseWithoutSharingFails) {
 }
 
 TEST(Extract, RunTwiceGivesTheSameState) {
-  const Fixture s = MakeArchive(CurrentTestName(), {Folder("V/"), File("V/a", "alpha"), Folder("V/s/"),
-                                                  File("V/s/b", "beta"), File("V/c", "gamma")});
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {Folder("V/"), File("V/a", "alpha"), Folder("V/s/"),
+                                      File("V/s/b", "beta"), File("V/c", "gamma")});
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
   const Names first = ziptest::Tree(s.destination);
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
@@ -332,10 +358,10 @@ TEST(Extract, ContentsOfStoredDeflatedAndLargeEntries) {
     x = x * 1103515245u + 12345u;
     large += static_cast<char>('a' + (x >> 16) % 7);
   }
-  const Fixture s = MakeArchive(CurrentTestName(), {WithMethod(File("stored", "stored data"), 0),
-                                                  File("deflated", "deflated data"),
-                                                  File("large", large),
-                                                  WithMethod(File("large-stored", large), 0)});
+  const Fixture s =
+      MakeArchive(CurrentTestName(),
+                  {WithMethod(File("stored", "stored data"), 0), File("deflated", "deflated data"),
+                   File("large", large), WithMethod(File("large-stored", large), 0)});
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
   EXPECT_EQ(ziptest::ReadBytes(s.destination + "stored"), "stored data");
   EXPECT_EQ(ziptest::ReadBytes(s.destination + "deflated"), "deflated data");
@@ -346,12 +372,13 @@ TEST(Extract, ContentsOfStoredDeflatedAndLargeEntries) {
 // --- Names in GBK ---------------------------------------------------------------------------
 
 TEST(Extract, GbkNames) {
-  const Fixture s = MakeArchive(CurrentTestName(), {
-                                                     File("\xD6\xD0\xCE\xC4.txt", "zh"),  // 中文.txt
-                                                     Folder("\x81\x5C/"),
-                                                     File("\x81\x5C/\x81\x5C..a", "trail"),
-                                                     File("\xD6\xD0/../x", "out"),
-                                                 });
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {
+                                         File("\xD6\xD0\xCE\xC4.txt", "zh"),  // 中文.txt
+                                         Folder("\x81\x5C/"),
+                                         File("\x81\x5C/\x81\x5C..a", "trail"),
+                                         File("\xD6\xD0/../x", "out"),
+                                     });
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 0);
   EXPECT_EQ(ziptest::Tree(s.destination),
             (Names{"\x81\x5C\\", "\x81\x5C\\\x81\x5C..a", "\xD6\xD0\xCE\xC4.txt"}));
@@ -421,8 +448,8 @@ TEST(Extract, ProgressOfTwentyTwoEntries) {
   const Fixture s = MakeArchive(CurrentTestName(), TwentyTwoEntries());
   Recorder recorder;
   EXPECT_EQ(Extract(s.archive, s.destination, &recorder), 1);
-  EXPECT_EQ(recorder.events, (std::vector<int32_t>{0, 4, 9, 13, 18, 22, 27, 31, 36, 40, 45, 50, 54,
-                                                   59, 63, 68, 72, 77, 81, 86, 90, 95, 100}));
+  EXPECT_EQ(recorder.events, (std::vector<int32_t>{0,  4,  9,  13, 18, 22, 27, 31, 36, 40, 45, 50,
+                                                   54, 59, 63, 68, 72, 77, 81, 86, 90, 95, 100}));
   EXPECT_EQ(ziptest::Tree(s.destination).size(), 22u);
 }
 

@@ -47,9 +47,15 @@ TEST(PathRules, TrailingBackslashFoundCharacterByCharacter) {
 
 TEST(PathRules, FolderPrefixesEndAtSingleByteBackslashes) {
   EXPECT_EQ(FolderPrefixLengths("C:\\Velmora\\sub\\", kGbk), (std::vector<std::size_t>{3, 11, 15}));
-  EXPECT_EQ(FolderPrefixLengths("a\\\x81\x5C" "b\\", kGbk), (std::vector<std::size_t>{2, 6}));
+  EXPECT_EQ(FolderPrefixLengths("a\\\x81\x5C"
+                                "b\\",
+                                kGbk),
+            (std::vector<std::size_t>{2, 6}));
   EXPECT_EQ(FolderPrefixLengths("name", kGbk), std::vector<std::size_t>{});
-  EXPECT_EQ(FolderPart("C:\\d\\\x81\x5C" "f.txt", kGbk), "C:\\d\\");
+  EXPECT_EQ(FolderPart("C:\\d\\\x81\x5C"
+                       "f.txt",
+                       kGbk),
+            "C:\\d\\");
   EXPECT_EQ(FolderPart("sub\\x\\f", kGbk), "sub\\x\\");
   EXPECT_EQ(FolderPart("f", kGbk), "");
 }
@@ -87,7 +93,11 @@ TEST(PathRules, EntryFullPathAndRefusals) {
       {"C:\\d\\", "\x81\x5C/../x", std::nullopt},
       {"C:\\d\\", "\xD6\xD0\\..", std::nullopt},
       // A name starting with a double-byte character whose second byte is 0x5C.
-      {"C:\\d\\", "\x81\x5C" "abc", "C:\\d\\\x81\x5C" "abc"},
+      {"C:\\d\\",
+       "\x81\x5C"
+       "abc",
+       "C:\\d\\\x81\x5C"
+       "abc"},
       // Lengths: the name and the full path must each stay below 260 bytes.
       {"C:\\", long256, "C:\\" + long256},
       {"C:\\", long256 + "n", std::nullopt},
@@ -124,7 +134,7 @@ TEST(EntryRules, FolderTestAndCreationAttributes) {
       {0x00000010, true, kAttrReadOnly},
       {0x41ED0010, true, 0},
       {0x41ED0000, true, 0},
-      {0x81A40000, false, 0},               // rw-r--r--
+      {0x81A40000, false, 0},              // rw-r--r--
       {0x81240000, false, kAttrReadOnly},  // r--r--r--
       {0x81A40001, false, kAttrReadOnly},
       {0x00800002, false, kAttrHidden},
@@ -173,7 +183,7 @@ TEST(EntryRules, PercentageUsesA64BitSignificand) {
   struct {
     uint32_t current, total;
     int32_t percent;
-  } cases[] = {{29, 100, 29}, {29, 50, 58}, {0, 0, 0}, {5, 0, 0}, {0, 7, 0},
+  } cases[] = {{29, 100, 29}, {29, 50, 58}, {0, 0, 0},   {5, 0, 0},     {0, 7, 0},
                {1, 3, 33},    {2, 3, 66},   {7, 7, 100}, {57, 100, 57}, {99, 100, 99}};
   for (const auto& c : cases) {
     EXPECT_EQ(Percentage(c.current, c.total), c.percent) << c.current << "/" << c.total;
@@ -183,13 +193,15 @@ TEST(EntryRules, PercentageUsesA64BitSignificand) {
 TEST(EntryRules, PercentagesOfTwentyTwoEntries) {
   std::vector<int32_t> got;
   for (uint32_t i = 0; i <= 22; ++i) got.push_back(Percentage(i, 22));
-  EXPECT_EQ(got, (std::vector<int32_t>{0, 4, 9, 13, 18, 22, 27, 31, 36, 40, 45, 50, 54, 59, 63, 68,
-                                        72, 77, 81, 86, 90, 95, 100}));
+  EXPECT_EQ(got, (std::vector<int32_t>{0,  4,  9,  13, 18, 22, 27, 31, 36, 40, 45, 50,
+                                       54, 59, 63, 68, 72, 77, 81, 86, 90, 95, 100}));
 }
 
 std::string Le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
-std::string Block(uint16_t id, const std::string& data) { return Le16(id) + Le16(data.size()) + data; }
+std::string Block(uint16_t id, const std::string& data) {
+  return Le16(id) + Le16(data.size()) + data;
+}
 
 struct TimestampCase {
   const char* what;
@@ -214,7 +226,11 @@ TEST(EntryRules, ExtendedTimestampWalk) {
       {"no data", Le16(0x5455) + Le16(0), {}, {}, {}},
       {"header ends the field", Le16(0x5455) + Le16(5), {}, {}, {}},
       {"first block is used", Block(0x5455, "\x00") + Block(0x5455, all), {}, {}, {}},
-      {"other block runs past the field", Le16(0x000A) + Le16(400) + Block(0x5455, all), {}, {}, {}},
+      {"other block runs past the field",
+       Le16(0x000A) + Le16(400) + Block(0x5455, all),
+       {},
+       {},
+       {}},
       {"before 1970 is read as it is", Block(0x5455, "\x01" + Le32(0xFFFFFFFF)), -1, {}, {}},
   };
   for (const TimestampCase& c : cases) {

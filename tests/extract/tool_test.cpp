@@ -41,7 +41,8 @@ Outcome RunTool(const std::string& arguments) {
   }
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) outcome.out.append(buffer, got);
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    outcome.out.append(buffer, got);
   CloseHandle(readEnd);
   WaitForSingleObject(pi.hProcess, INFINITE);
   GetExitCodeProcess(pi.hProcess, &outcome.exitCode);

@@ -69,7 +69,7 @@ std::string Build(const std::vector<Entry>& entries, const Options& options) {
   std::string body;
   std::string central;
   for (const Entry& e : entries) {
-    const std::string stored = e.compressed ? *e.compressed
+    const std::string stored = e.compressed    ? *e.compressed
                                : e.method == 8 ? RawDeflate(e.data)
                                                : e.data;
     const uint32_t crc = e.crc ? *e.crc

@@ -17,10 +17,10 @@ uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int sec
 
 struct Entry {
   std::string name;
-  std::string data;                       // uncompressed
-  uint16_t method = 8;                    // 8: deflated here; any other: data stored as it is
+  std::string data;     // uncompressed
+  uint16_t method = 8;  // 8: deflated here; any other: data stored as it is
   uint16_t flags = 0;
-  uint32_t external = 0x81A40000;         // a Unix rw-r--r-- file
+  uint32_t external = 0x81A40000;  // a Unix rw-r--r-- file
   uint32_t dosDateTime = DosDateTime(2015, 11, 28, 9, 24, 14);
   std::string localExtra;
   std::optional<uint32_t> crc;            // the stored CRC-32 instead of the real one
@@ -33,8 +33,8 @@ Entry Folder(const std::string& name);
 Entry File(const std::string& name, const std::string& data);
 
 struct Options {
-  std::string prepend;                  // bytes before the first local header (offsets kept)
-  std::optional<uint16_t> entryCount;   // the end record's count instead of the real one
+  std::string prepend;                 // bytes before the first local header (offsets kept)
+  std::optional<uint16_t> entryCount;  // the end record's count instead of the real one
   uint16_t diskNumber = 0;
   bool withoutEndRecord = false;
 };

@@ -41,7 +41,8 @@ class Sink final : public rt::EventSink {
  public:
   void Dispatch(const rt::Component&, int event, int argc, const rt::ArgValue* args,
                 rt::ArgValue* result) override {
-    events.push_back({event, argc, argc > 0 ? args[0].type : 0u, argc > 0 ? rt::AsInt(args[0]) : 0});
+    events.push_back(
+        {event, argc, argc > 0 ? args[0].type : 0u, argc > 0 ? rt::AsInt(args[0]) : 0});
     if (answer) *result = answer(static_cast<int>(events.size()));
   }
   std::vector<Event> events;
@@ -99,8 +100,9 @@ TEST_F(ZipComponentTest, IsRegisteredWithAHiddenChildWindow) {
 }
 
 TEST_F(ZipComponentTest, NoParentNoComponent) {
-  EXPECT_EQ(rt::ZipComponent::Create(kWindow, 0x16010099, nullptr, &sink_,
-                                     extract::ExtractForComponent), nullptr);
+  EXPECT_EQ(
+      rt::ZipComponent::Create(kWindow, 0x16010099, nullptr, &sink_, extract::ExtractForComponent),
+      nullptr);
   EXPECT_EQ(rt::FindComponent(kWindow, 0x16010099), nullptr);
 }
 
@@ -185,8 +187,8 @@ TEST_F(ZipComponentTest, MissingTextGivesMinusOneWithoutEvents) {
   const rt::ArgValue a = rt::TextArg(archive_.c_str());
   const rt::ArgValue d = rt::TextArg(destination_.c_str());
   const std::vector<rt::ArgValue> calls[] = {
-      {ref, rt::OmittedArg(), d}, {ref, a, rt::OmittedArg()}, {ref, a},
-      {ref},                      {ref, rt::TextArg(nullptr), d}, {ref, rt::IntArg(5), d},
+      {ref, rt::OmittedArg(), d},     {ref, a, rt::OmittedArg()}, {ref, a}, {ref},
+      {ref, rt::TextArg(nullptr), d}, {ref, rt::IntArg(5), d},
   };
   for (const std::vector<rt::ArgValue>& args : calls) {
     EXPECT_EQ(rt::AsInt(Run(args)), -1);

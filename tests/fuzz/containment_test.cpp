@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         WithinCase{"C:\\d\\", "C:\\d\\..\\x", Target::kFile, false},  // "...\x" normalised
         WithinCase{"C:\\d\\", "C:\\d\\a\\.\\x", Target::kFile, false},
         WithinCase{"C:\\d\\", "C:\\d\\a\\\\x", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\d\\...\\x", Target::kFile, true},  // a plain name once normalised
+        WithinCase{"C:\\d\\", "C:\\d\\...\\x", Target::kFile,
+                   true},  // a plain name once normalised
         WithinCase{"C:\\d\\", "C:\\d\\a..\\x", Target::kFile, true},
         WithinCase{"C:\\d", "C:\\d\\x", Target::kFile, false},  // the folder must end with "\"
         // "表" is B1 ED, "\xD5\x5C" a character whose second byte is a backslash.

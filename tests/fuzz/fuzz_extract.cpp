@@ -12,8 +12,8 @@
 // ending in ".rN.zip" must also give result N. Otherwise every seed is first cut at each of its
 // boundaries, then N mutated cases follow. Failing inputs are saved under --failures as
 // KIND-LABEL.zip (LABEL says the case and its mutations). Exit code 0 when no case failed.
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <array>
@@ -59,7 +59,8 @@ std::string WindowsPath(std::string path) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string* out) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64 << 20);
@@ -74,10 +75,12 @@ bool ReadFileBytes(const std::string& path, std::string* out) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+  const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                              &written, nullptr) &&
                                     written == bytes.size());
   CloseHandle(h);
   return ok;
@@ -89,7 +92,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
   if (f == INVALID_HANDLE_VALUE) return files;
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + "\\" + fd.cFileName);
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      files.push_back(folder + "\\" + fd.cFileName);
   } while (FindNextFileA(f, &fd));
   FindClose(f);
   std::sort(files.begin(), files.end());
@@ -226,7 +230,8 @@ uint64_t FilesInUse(const std::string& folder) {
   if (f == INVALID_HANDLE_VALUE) return 0;
   do {
     const std::string name = fd.cFileName;
-    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
     const std::string path = folder + name;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       n += FilesInUse(path + "\\");
@@ -260,7 +265,10 @@ struct Current {
 std::string SafeName(const std::string& text) {
   std::string out;
   for (char c : text.substr(0, 120)) {
-    out += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == '@' || c == '=') ? c : '_';
+    out += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' ||
+            c == '@' || c == '=')
+               ? c
+               : '_';
   }
   return out;
 }
@@ -315,10 +323,12 @@ class Harness {
     for (int run = twice ? 2 : 1; run > 0; --run) sound = Extract(label, bytes, expected) && sound;
     const Listing quick = ListDriveC(false);
     if (!DeleteFileA(kArchive)) {
-      sound = Fail("locked", label, bytes, "archive not deletable, error " + std::to_string(GetLastError()));
+      sound = Fail("locked", label, bytes,
+                   "archive not deletable, error " + std::to_string(GetLastError()));
     }
     if (quick != quick_) {
-      sound = Fail("outside", label, bytes, "drive C changed outside the destination:\n" + Difference(quick_, quick));
+      sound = Fail("outside", label, bytes,
+                   "drive C changed outside the destination:\n" + Difference(quick_, quick));
       quick_ = quick;
     }
     // Wine maps some names it creates to others when asked for them (a folder made as "a..\" is
@@ -358,8 +368,9 @@ class Harness {
     if (work.result != 1 && work.result != 0 && work.result != -1) {
       sound = Fail("result", label, bytes, "result " + std::to_string(work.result));
     } else if (expected != kAnyResult && work.result != expected) {
-      sound = Fail("expected", label, bytes,
-                   "result " + std::to_string(work.result) + ", expected " + std::to_string(expected));
+      sound =
+          Fail("expected", label, bytes,
+               "result " + std::to_string(work.result) + ", expected " + std::to_string(expected));
     }
     if (!work.progress.Sound()) sound = Fail("progress", label, bytes, "percentages out of order");
     if (const uint64_t open = FilesInUse(g_destination)) {
@@ -368,10 +379,12 @@ class Harness {
     const PROCESS_MEMORY_COUNTERS m = Memory();
     peakWorkingSet_ = std::max(peakWorkingSet_, m.PeakWorkingSetSize);
     peakPrivate_ = std::max(peakPrivate_, m.PagefileUsage);
-    if ((m.PeakWorkingSetSize > o_.memoryLimit || peakPrivate_ > o_.memoryLimit) && !memoryReported_) {
+    if ((m.PeakWorkingSetSize > o_.memoryLimit || peakPrivate_ > o_.memoryLimit) &&
+        !memoryReported_) {
       memoryReported_ = true;
-      sound = Fail("memory", label, bytes, "peak working set " + std::to_string(m.PeakWorkingSetSize >> 20) +
-                                               " MB, private " + std::to_string(peakPrivate_ >> 20) + " MB");
+      sound = Fail("memory", label, bytes,
+                   "peak working set " + std::to_string(m.PeakWorkingSetSize >> 20) +
+                       " MB, private " + std::to_string(peakPrivate_ >> 20) + " MB");
     }
     return sound;
   }
@@ -381,21 +394,25 @@ class Harness {
   bool CheckFullListing(const std::string& label, const std::string& bytes) {
     const Listing full = ListDriveC(true);
     if (full == full_) return true;
-    Fail("outside-deep", label, bytes, "drive C changed, seen on a full listing:\n" + Difference(full_, full));
+    Fail("outside-deep", label, bytes,
+         "drive C changed, seen on a full listing:\n" + Difference(full_, full));
     full_ = full;
     return false;
   }
 
   void Summary(DWORD elapsedMs) const {
-    std::printf("cases %llu in %.1f s: result 1: %llu, 0: %llu, -1: %llu, other: %llu (%llu extractions)\n",
-                static_cast<unsigned long long>(cases_), elapsedMs / 1000.0, Count(1), Count(0),
-                Count(-1), static_cast<unsigned long long>(extractions_ - Count(1) - Count(0) - Count(-1)),
-                static_cast<unsigned long long>(extractions_));
+    std::printf(
+        "cases %llu in %.1f s: result 1: %llu, 0: %llu, -1: %llu, other: %llu (%llu extractions)\n",
+        static_cast<unsigned long long>(cases_), elapsedMs / 1000.0, Count(1), Count(0), Count(-1),
+        static_cast<unsigned long long>(extractions_ - Count(1) - Count(0) - Count(-1)),
+        static_cast<unsigned long long>(extractions_));
     std::printf("failures %llu", static_cast<unsigned long long>(failures_));
-    for (const auto& [kind, n] : failureKinds_) std::printf(", %s: %llu", kind.c_str(), static_cast<unsigned long long>(n));
+    for (const auto& [kind, n] : failureKinds_)
+      std::printf(", %s: %llu", kind.c_str(), static_cast<unsigned long long>(n));
     std::printf("\npeak working set %.1f MB, peak private usage %.1f MB\n",
                 peakWorkingSet_ / 1048576.0, peakPrivate_ / 1048576.0);
-    std::printf("destinations Wine could not remove: %llu\n", static_cast<unsigned long long>(unremovable_));
+    std::printf("destinations Wine could not remove: %llu\n",
+                static_cast<unsigned long long>(unremovable_));
   }
 
   uint64_t Failures() const { return failures_; }
@@ -407,7 +424,8 @@ class Harness {
     return it == results_.end() ? 0 : it->second;
   }
 
-  bool Fail(const std::string& kind, const std::string& label, const std::string& bytes, const std::string& why) {
+  bool Fail(const std::string& kind, const std::string& label, const std::string& bytes,
+            const std::string& why) {
     ++failures_;
     ++failureKinds_[kind];
     std::printf("FAIL %s %s: %s\n", kind.c_str(), label.c_str(), why.c_str());
@@ -513,15 +531,15 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (ReadFileBytes(f, &bytes) && bytes.size() < (4u << 20)) seeds.push_back(bytes);
   }
-  std::printf("seeds %zu (%zu from files), run seed %llu\n", seeds.size(), seeds.size() - fuzz::BuiltSeeds().size(),
-              static_cast<unsigned long long>(o.seed));
+  std::printf("seeds %zu (%zu from files), run seed %llu\n", seeds.size(),
+              seeds.size() - fuzz::BuiltSeeds().size(), static_cast<unsigned long long>(o.seed));
 
   // Every seed cut at each of its record, field, name, extra and data boundaries, once.
   uint64_t cuts = 0;
   for (std::size_t s = 0; s < seeds.size(); ++s) {
     for (const std::size_t at : fuzz::MapZip(seeds[s]).boundaries) {
-      harness.RunCase("cut-s" + std::to_string(s) + "@" + std::to_string(at), seeds[s].substr(0, at),
-                      Harness::kAnyResult, false, false);
+      harness.RunCase("cut-s" + std::to_string(s) + "@" + std::to_string(at),
+                      seeds[s].substr(0, at), Harness::kAnyResult, false, false);
       ++cuts;
     }
   }
@@ -535,17 +553,21 @@ int main(int argc, char** argv) {
     for (int k = 0; k < fuzz::kMutationCount; ++k) used[k] += m.used[k];
     const bool full = o.fullListingEvery && (n + 1) % o.fullListingEvery == 0;
     const bool twice = (fuzz::Rng(n).Next() & 1) != 0;
-    harness.RunCase("case" + std::to_string(n) + "-" + m.steps, m.bytes, Harness::kAnyResult, full, twice);
-    if ((n + 1) % 1000 == 0) std::printf("... %llu cases\n", static_cast<unsigned long long>(n + 1));
+    harness.RunCase("case" + std::to_string(n) + "-" + m.steps, m.bytes, Harness::kAnyResult, full,
+                    twice);
+    if ((n + 1) % 1000 == 0)
+      std::printf("... %llu cases\n", static_cast<unsigned long long>(n + 1));
   }
   // The last stretch of cases gets its full listing too.
   if (o.fullListingEvery && n % o.fullListingEvery != 0) {
-    harness.CheckFullListing("case" + std::to_string(n - 1) + "-last", fuzz::Mutate(seeds, o.seed, n - 1).bytes);
+    harness.CheckFullListing("case" + std::to_string(n - 1) + "-last",
+                             fuzz::Mutate(seeds, o.seed, n - 1).bytes);
   }
   harness.Summary(GetTickCount() - start);
   std::printf("mutations used:");
   for (int k = 0; k < fuzz::kMutationCount; ++k) {
-    std::printf(" %s %llu", fuzz::MutationName(static_cast<fuzz::Mutation>(k)), static_cast<unsigned long long>(used[k]));
+    std::printf(" %s %llu", fuzz::MutationName(static_cast<fuzz::Mutation>(k)),
+                static_cast<unsigned long long>(used[k]));
   }
   std::printf("\n");
   return harness.Failures() ? 1 : 0;

@@ -22,7 +22,8 @@ std::set<std::string> RootOfDriveC() {
   WIN32_FIND_DATAA fd;
   HANDLE f = FindFirstFileA("C:\\*", &fd);
   if (f == INVALID_HANDLE_VALUE) return names;
-  do names.insert(fd.cFileName); while (FindNextFileA(f, &fd));
+  do names.insert(fd.cFileName);
+  while (FindNextFileA(f, &fd));
   FindClose(f);
   return names;
 }
@@ -90,9 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Wine keeps the space of a folder made as "b \" (a last component loses it).
         NameCase{"TrailingSpaces", {Folder("b /"), File("b /y ", "1")}, 1, {"b \\", "b \\y"}},
         NameCase{"DotsAndSpaces", {File("z. . .", "1")}, 1, {"z"}},
-        NameCase{"DotComponents", {Folder("./c/"), File("c/./x", "1"), File("./y", "2")}, 1,
+        NameCase{"DotComponents",
+                 {Folder("./c/"), File("c/./x", "1"), File("./y", "2")},
+                 1,
                  {"c\\", "c\\x", "y"}},
-        NameCase{"MixedSeparators", {Folder("m\\n/"), File("m/n\\x", "1")}, 1, {"m\\", "m\\n\\", "m\\n\\x"}},
+        NameCase{"MixedSeparators",
+                 {Folder("m\\n/"), File("m/n\\x", "1")},
+                 1,
+                 {"m\\", "m\\n\\", "m\\n\\x"}},
         // "..." becomes ".." when normalised: refused before anything is created.
         NameCase{"ThreeDotsFolder", {File("first", "1"), Folder(".../")}, 0, {"first"}},
         NameCase{"ThreeDotsFile", {File(".../x", "1")}, 0, {}},
@@ -111,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"SlipBackslash", {File("..\\evil.txt", "1")}, 0, {}},
         NameCase{"SlipAbsolute", {File("/evil.txt", "1")}, 0, {}},
         NameCase{"SlipDrive", {File("C:/evil.txt", "1")}, 0, {}},
-        NameCase{"GbkTrailBackslash", {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")}, 1,
+        NameCase{"GbkTrailBackslash",
+                 {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")},
+                 1,
                  {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}));
 
 // Full paths of 259 bytes are made; 260 bytes are refused by the name rules before that.

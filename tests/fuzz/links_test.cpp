@@ -34,12 +34,13 @@ int32_t Extract(const std::string& name, const std::vector<ziptest::Entry>& entr
 
 bool IsFolderLink(const char* path) {
   const DWORD a = GetFileAttributesA(path);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && (a & FILE_ATTRIBUTE_DIRECTORY);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 DWORD LinkCount(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -73,8 +74,9 @@ TEST(Links, LinkBelowTheDestinationIsRefused) {
 }
 
 TEST(Links, DeeperLinkOutOfThePrefixIsRefusedAfterTheEntriesBefore) {
-  EXPECT_EQ(Extract("lb", {Folder("Velmora/"), File("Velmora/a.txt", "alpha"), Folder("Velmora/sub/"),
-                           File("Velmora/sub/b.txt", "beta")},
+  EXPECT_EQ(Extract("lb",
+                    {Folder("Velmora/"), File("Velmora/a.txt", "alpha"), Folder("Velmora/sub/"),
+                     File("Velmora/sub/b.txt", "beta")},
                     "C:\\lk\\lb\\"),
             0);
   EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lb\\Velmora\\a.txt"), "alpha");
@@ -86,7 +88,8 @@ TEST(Links, DeeperLinkOutOfThePrefixIsRefusedAfterTheEntriesBefore) {
 
 TEST(Links, FileLinkIsNeitherWrittenNorRemoved) {
   const DWORD before = ziptest::Attributes("C:\\lk\\victim.txt");
-  EXPECT_EQ(Extract("lc", {Folder("Velmora/"), File("Velmora/f.txt", "written")}, "C:\\lk\\lc\\"), 0);
+  EXPECT_EQ(Extract("lc", {Folder("Velmora/"), File("Velmora/f.txt", "written")}, "C:\\lk\\lc\\"),
+            0);
   EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\victim.txt"), "victim\n");
   EXPECT_EQ(ziptest::Attributes("C:\\lk\\victim.txt"), before);
   // Under Wine a removal of the link would have removed its target.
@@ -94,7 +97,8 @@ TEST(Links, FileLinkIsNeitherWrittenNorRemoved) {
 }
 
 TEST(Links, DanglingLinkDoesNotCreateItsTarget) {
-  EXPECT_EQ(Extract("ld", {Folder("Velmora/"), File("Velmora/g.txt", "written")}, "C:\\lk\\ld\\"), 0);
+  EXPECT_EQ(Extract("ld", {Folder("Velmora/"), File("Velmora/g.txt", "written")}, "C:\\lk\\ld\\"),
+            0);
   EXPECT_FALSE(ziptest::Exists(Outside() + "made.txt"));
 }
 

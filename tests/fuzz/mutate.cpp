@@ -26,7 +26,8 @@ uint32_t EdgeValue(Rng& rng, const Field& f, uint32_t old, uint32_t fileSize) {
   const uint32_t half = f.width == 2 ? 0x8000 : 0x80000000;
   switch (f.kind) {
     case FieldKind::kMethod: return Pick(rng, {0, 8, 1, 6, 9, 12, 14, 93, 99, 0xFFFF});
-    case FieldKind::kFlags: return Pick(rng, {old ^ 1, old ^ 8, old ^ 0x800, old ^ 0x40, 0, 0xFFFF, 9});
+    case FieldKind::kFlags:
+      return Pick(rng, {old ^ 1, old ^ 8, old ^ 0x800, old ^ 0x40, 0, 0xFFFF, 9});
     case FieldKind::kExternalAttributes:
       return Pick(rng, {0, 0x10, 0x40000000, 0x01, 0x02, 0x04, 0x20, 0x27, 0xFFFFFFFF, 0x00800000,
                         0xA1FF0000, 0x41ED0010, 0x81240000, old ^ 0x10});
@@ -36,26 +37,44 @@ uint32_t EdgeValue(Rng& rng, const Field& f, uint32_t old, uint32_t fileSize) {
       return Pick(rng, {0, 1, old - 1, old + 1, old + 4, 259, 260, 0x8000, 0xFFFF}) & max;
     case FieldKind::kExtraId: return Pick(rng, {0x5455, 0x0001, 0x000a, 0x7075, 0x5855, 0});
     case FieldKind::kExtraSize:
-      return Pick(rng, {0, 1, 2, 3, 4, 5, 8, 9, 12, 13, 16, 24, 28, old + 1, old - 1, 0xFFFF}) & max;
+      return Pick(rng, {0, 1, 2, 3, 4, 5, 8, 9, 12, 13, 16, 24, 28, old + 1, old - 1, 0xFFFF}) &
+             max;
     case FieldKind::kCount: return Pick(rng, {0, 1, old + 1, old - 1, 0xFFFF}) & max;
     case FieldKind::kDisk: return Pick(rng, {0, 1, 0xFFFF});
     case FieldKind::kOffset:
     case FieldKind::kSize:
       return Pick(rng, {0, old + 1, old - 1, fileSize, fileSize - 22, fileSize + 1, half - 1, half,
-                        max}) & max;
+                        max}) &
+             max;
     case FieldKind::kCompressedSize:
     case FieldKind::kUncompressedSize:
       return Pick(rng, {0, 1, old + 1, old - 1, old * 2, fileSize, 0x7FFFFFFF, 0x80000000,
                         0xFFFFFFFE, 0xFFFFFFFF});
     case FieldKind::kDosTime:
-    case FieldKind::kDosDate: return Pick(rng, {0, 0xFFFF, old ^ (1u << rng.Below(16)), 0x21, 0xBF7D});
+    case FieldKind::kDosDate:
+      return Pick(rng, {0, 0xFFFF, old ^ (1u << rng.Below(16)), 0x21, 0xBF7D});
     default: return Pick(rng, {0, 1, max, max - 1, half - 1, half, old + 1, old - 1}) & max;
   }
 }
 
-constexpr std::string_view kNameTokens[] = {
-    "..", "\\", "/", ":", ".", " ", "...", "\\..\\", "/../", ". ", "\xD5\x5C", "\x81", "CON",
-    "nul.txt", "a.\\", "C:", std::string_view("\0", 1), "\xFF"};
+constexpr std::string_view kNameTokens[] = {"..",
+                                            "\\",
+                                            "/",
+                                            ":",
+                                            ".",
+                                            " ",
+                                            "...",
+                                            "\\..\\",
+                                            "/../",
+                                            ". ",
+                                            "\xD5\x5C",
+                                            "\x81",
+                                            "CON",
+                                            "nul.txt",
+                                            "a.\\",
+                                            "C:",
+                                            std::string_view("\0", 1),
+                                            "\xFF"};
 
 // A stretch [at, at + size) of `bytes`, at most `limit` long; at least one byte.
 void Stretch(Rng& rng, std::size_t length, std::size_t limit, std::size_t* at, std::size_t* size) {
@@ -78,13 +97,15 @@ std::string ApplyOne(Rng& rng, Mutation m, const std::vector<std::string>& seeds
     }
     case Mutation::kEdgeByte: {
       const std::size_t at = rng.Below(static_cast<uint32_t>(b.size()));
-      const char value = static_cast<char>(Pick(rng, {0x00, 0xFF, 0x7F, 0x80, '/', '\\', '.', ':', 0x81}));
+      const char value =
+          static_cast<char>(Pick(rng, {0x00, 0xFF, 0x7F, 0x80, '/', '\\', '.', ':', 0x81}));
       b[at] = value;
       return "byte@" + std::to_string(at) + "=" + Hex(static_cast<uint8_t>(value));
     }
     case Mutation::kTruncate: {
       const ZipMap map = MapZip(b);
-      const std::size_t at = map.boundaries[rng.Below(static_cast<uint32_t>(map.boundaries.size()))];
+      const std::size_t at =
+          map.boundaries[rng.Below(static_cast<uint32_t>(map.boundaries.size()))];
       b.resize(at);
       return "trunc@" + std::to_string(at);
     }
@@ -143,8 +164,8 @@ uint64_t Rng::Next() {
 }
 
 const char* MutationName(Mutation m) {
-  static const char* const kNames[kMutationCount] = {"bitflip", "edgebyte", "truncate", "field",
-                                                     "name", "splice", "cut", "duplicate"};
+  static const char* const kNames[kMutationCount] = {
+      "bitflip", "edgebyte", "truncate", "field", "name", "splice", "cut", "duplicate"};
   return kNames[static_cast<int>(m)];
 }
 

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   if (size >= 8) {
     const uint32_t total = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16;
-    const uint32_t current = total == 0 ? 0 : (uint32_t(data[4]) | uint32_t(data[5]) << 8) % (total + 1);
+    const uint32_t current =
+        total == 0 ? 0 : (uint32_t(data[4]) | uint32_t(data[5]) << 8) % (total + 1);
     const int32_t percent = extract::Percentage(current, total);
     Require(percent >= 0 && percent <= 100);
   }

@@ -137,7 +137,8 @@ std::string Build(const std::vector<Item>& items, const std::string& comment = "
 
 std::string Text(int lines) {
   std::string text;
-  for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the text\r\n";
+  for (int i = 0; i < lines; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + " of the text\r\n";
   return text;
 }
 
@@ -149,7 +150,8 @@ std::vector<std::string> BuiltSeeds() {
   {
     Item readme = File("Velmora/readme.txt", Text(40));
     readme.localExtra = Ut(3, 2);
-    Item sub = File("Velmora/\xCA\xBE\xC0\xFD/01_\xCE\xCA\xBA\xF2.cpp", Text(15));  // 示例/01_问候.cpp
+    Item sub =
+        File("Velmora/\xCA\xBE\xC0\xFD/01_\xCE\xCA\xBA\xF2.cpp", Text(15));  // 示例/01_问候.cpp
     sub.localExtra = Ut(7, 3);
     Item stored = File("Velmora/stored.bin", std::string("\0\1\2\3stored", 10));
     stored.method = 0;

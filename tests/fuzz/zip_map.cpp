@@ -8,7 +8,8 @@ namespace {
 
 uint32_t Le(const std::string& b, std::size_t at, std::size_t width) {
   uint32_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  for (std::size_t i = 0; i < width; ++i)
+    v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
   return v;
 }
 
@@ -21,29 +22,38 @@ struct Layout {
 
 // Field layouts after the 4-byte signature, as the ZIP application note gives them.
 constexpr Layout kLocal[] = {
-    {4, 2, FieldKind::kVersion, "version"},      {6, 2, FieldKind::kFlags, "flags"},
-    {8, 2, FieldKind::kMethod, "method"},        {10, 2, FieldKind::kDosTime, "time"},
-    {12, 2, FieldKind::kDosDate, "date"},        {14, 4, FieldKind::kCrc, "crc"},
+    {4, 2, FieldKind::kVersion, "version"},       {6, 2, FieldKind::kFlags, "flags"},
+    {8, 2, FieldKind::kMethod, "method"},         {10, 2, FieldKind::kDosTime, "time"},
+    {12, 2, FieldKind::kDosDate, "date"},         {14, 4, FieldKind::kCrc, "crc"},
     {18, 4, FieldKind::kCompressedSize, "csize"}, {22, 4, FieldKind::kUncompressedSize, "usize"},
-    {26, 2, FieldKind::kNameLength, "namelen"},  {28, 2, FieldKind::kExtraLength, "extralen"}};
+    {26, 2, FieldKind::kNameLength, "namelen"},   {28, 2, FieldKind::kExtraLength, "extralen"}};
 constexpr std::size_t kLocalSize = 30;
 
-constexpr Layout kCentral[] = {
-    {4, 2, FieldKind::kVersion, "madeby"},       {6, 2, FieldKind::kVersion, "version"},
-    {8, 2, FieldKind::kFlags, "flags"},          {10, 2, FieldKind::kMethod, "method"},
-    {12, 2, FieldKind::kDosTime, "time"},        {14, 2, FieldKind::kDosDate, "date"},
-    {16, 4, FieldKind::kCrc, "crc"},             {20, 4, FieldKind::kCompressedSize, "csize"},
-    {24, 4, FieldKind::kUncompressedSize, "usize"}, {28, 2, FieldKind::kNameLength, "namelen"},
-    {30, 2, FieldKind::kExtraLength, "extralen"}, {32, 2, FieldKind::kCommentLength, "commentlen"},
-    {34, 2, FieldKind::kDisk, "disk"},           {36, 2, FieldKind::kInternalAttributes, "intattr"},
-    {38, 4, FieldKind::kExternalAttributes, "extattr"}, {42, 4, FieldKind::kOffset, "offset"}};
+constexpr Layout kCentral[] = {{4, 2, FieldKind::kVersion, "madeby"},
+                               {6, 2, FieldKind::kVersion, "version"},
+                               {8, 2, FieldKind::kFlags, "flags"},
+                               {10, 2, FieldKind::kMethod, "method"},
+                               {12, 2, FieldKind::kDosTime, "time"},
+                               {14, 2, FieldKind::kDosDate, "date"},
+                               {16, 4, FieldKind::kCrc, "crc"},
+                               {20, 4, FieldKind::kCompressedSize, "csize"},
+                               {24, 4, FieldKind::kUncompressedSize, "usize"},
+                               {28, 2, FieldKind::kNameLength, "namelen"},
+                               {30, 2, FieldKind::kExtraLength, "extralen"},
+                               {32, 2, FieldKind::kCommentLength, "commentlen"},
+                               {34, 2, FieldKind::kDisk, "disk"},
+                               {36, 2, FieldKind::kInternalAttributes, "intattr"},
+                               {38, 4, FieldKind::kExternalAttributes, "extattr"},
+                               {42, 4, FieldKind::kOffset, "offset"}};
 constexpr std::size_t kCentralSize = 46;
 
-constexpr Layout kEnd[] = {
-    {4, 2, FieldKind::kDisk, "disk"},   {6, 2, FieldKind::kDisk, "cddisk"},
-    {8, 2, FieldKind::kCount, "count"}, {10, 2, FieldKind::kCount, "total"},
-    {12, 4, FieldKind::kSize, "cdsize"}, {16, 4, FieldKind::kOffset, "cdoffset"},
-    {20, 2, FieldKind::kCommentLength, "commentlen"}};
+constexpr Layout kEnd[] = {{4, 2, FieldKind::kDisk, "disk"},
+                           {6, 2, FieldKind::kDisk, "cddisk"},
+                           {8, 2, FieldKind::kCount, "count"},
+                           {10, 2, FieldKind::kCount, "total"},
+                           {12, 4, FieldKind::kSize, "cdsize"},
+                           {16, 4, FieldKind::kOffset, "cdoffset"},
+                           {20, 2, FieldKind::kCommentLength, "commentlen"}};
 constexpr std::size_t kEndSize = 22;
 
 constexpr Layout kDescriptor[] = {{4, 4, FieldKind::kCrc, "crc"},
@@ -79,7 +89,8 @@ class Mapper {
 
  private:
   template <std::size_t N>
-  bool Fixed(std::size_t at, const Layout (&layout)[N], std::size_t size, const std::string& record) {
+  bool Fixed(std::size_t at, const Layout (&layout)[N], std::size_t size,
+             const std::string& record) {
     map_.boundaries.push_back(at);
     for (const Layout& l : layout) {
       if (at + l.at + l.width > b_.size()) return false;
@@ -92,8 +103,9 @@ class Mapper {
 
   // A header with a name, an extra field and (central records) a comment after its fixed part.
   template <std::size_t N>
-  void Header(std::size_t at, const Layout (&layout)[N], std::size_t size, const std::string& record,
-              std::size_t nameAt, std::size_t extraAt, std::size_t commentAt) {
+  void Header(std::size_t at, const Layout (&layout)[N], std::size_t size,
+              const std::string& record, std::size_t nameAt, std::size_t extraAt,
+              std::size_t commentAt) {
     if (!Fixed(at, layout, size, record)) return;
     const std::size_t name = Le(b_, at + nameAt, 2);
     const std::size_t extra = Le(b_, at + extraAt, 2);
@@ -130,7 +142,8 @@ uint32_t ReadField(const std::string& bytes, const Field& field) {
 }
 
 void WriteField(std::string& bytes, const Field& field, uint32_t value) {
-  for (std::size_t i = 0; i < field.width; ++i) bytes[field.offset + i] = static_cast<char>(value >> (8 * i));
+  for (std::size_t i = 0; i < field.width; ++i)
+    bytes[field.offset + i] = static_cast<char>(value >> (8 * i));
 }
 
 }  // namespace fuzz

@@ -10,9 +10,25 @@
 namespace fuzz {
 
 enum class FieldKind {
-  kVersion, kFlags, kMethod, kDosTime, kDosDate, kCrc, kCompressedSize, kUncompressedSize,
-  kNameLength, kExtraLength, kCommentLength, kDisk, kInternalAttributes, kExternalAttributes,
-  kOffset, kCount, kSize, kExtraId, kExtraSize,
+  kVersion,
+  kFlags,
+  kMethod,
+  kDosTime,
+  kDosDate,
+  kCrc,
+  kCompressedSize,
+  kUncompressedSize,
+  kNameLength,
+  kExtraLength,
+  kCommentLength,
+  kDisk,
+  kInternalAttributes,
+  kExternalAttributes,
+  kOffset,
+  kCount,
+  kSize,
+  kExtraId,
+  kExtraSize,
 };
 
 struct Field {

@@ -39,13 +39,14 @@ class ByteArray {
 };
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string content;
   char buffer[4096];
   DWORD got = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+  while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    content.append(buffer, got);
   CloseHandle(h);
   return content;
 }
@@ -97,20 +98,16 @@ class Commands : public ::testing::Test {
 
   void Prepare(Before before) {
     switch (before) {
-      case Before::kNothing:
-        return;
+      case Before::kNothing: return;
       case Before::kFile:
-      case Before::kFileHeldOpen:
-        WriteFile(kFile, kOldContent);
-        return;
+      case Before::kFileHeldOpen: WriteFile(kFile, kOldContent); return;
       case Before::kReadOnlyFile:
         WriteFile(kFile, kOldContent);
         ASSERT_TRUE(SetFileAttributesA(kFile.c_str(), FILE_ATTRIBUTE_READONLY));
         return;
       case Before::kHardLink:
         WriteFile(kLinkTarget, kOldContent);
-        ASSERT_TRUE(CreateHardLinkA(kFile.c_str(), kLinkTarget.c_str(), nullptr))
-            << GetLastError();
+        ASSERT_TRUE(CreateHardLinkA(kFile.c_str(), kLinkTarget.c_str(), nullptr)) << GetLastError();
         return;
     }
   }
@@ -162,10 +159,13 @@ TEST_F(Commands, WriteToFile) {
       {"no arguments at all", Before::kNothing, {}, 0, std::nullopt},
       {"an empty name", Before::kNothing, Args("", {rt::ByteArrayArg(kAbc.value())}), 0,
        std::nullopt},
-      {"a name that is no text", Before::kNothing, {rt::IntArg(0), rt::ByteArrayArg(kAbc.value())},
+      {"a name that is no text",
+       Before::kNothing,
+       {rt::IntArg(0), rt::ByteArrayArg(kAbc.value())},
+       0,
+       std::nullopt},
+      {"a missing folder", Before::kNothing, Args(missingFolder, {rt::ByteArrayArg(kAbc.value())}),
        0, std::nullopt},
-      {"a missing folder", Before::kNothing,
-       Args(missingFolder, {rt::ByteArrayArg(kAbc.value())}), 0, std::nullopt},
       {"a folder the user cannot write", Before::kNothing,
        Args(unwritableFolder, {rt::ByteArrayArg(kAbc.value())}), 0, std::nullopt},
   };

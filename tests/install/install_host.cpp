@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "app/extract/component_operation.h"
 #include "app/install_action.h"
 #include "resources/constants.h"
-#include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
 #include "ui/installer_ids.h"
@@ -22,8 +22,7 @@ constexpr int kNoHost = 2;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (__argc == 2 && std::strcmp(__argv[1], "--box-only") == 0) {
-    const rt::ArgValue box[] = {rt::TextArg(res::kClosingMessage), rt::IntArg(0),
-                                rt::OmittedArg()};
+    const rt::ArgValue box[] = {rt::TextArg(res::kClosingMessage), rt::IntArg(0), rt::OmittedArg()};
     rt::CallCommand(rt::MessageBoxCommand, 3, box);
     return 0;
   }
@@ -32,8 +31,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hInstance = instance;
   wc.lpszClassName = kClass;
   if (!RegisterClassA(&wc)) return kNoHost;
-  HWND window = CreateWindowA(kClass, "install host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                              nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowA(kClass, "install host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                              nullptr, instance, nullptr);
   if (!window) return kNoHost;
   int code = kNoHost;
   if (auto zip = rt::ZipComponent::Create(ui::kInstallerWindowId, ui::kZipComponentId, window,

@@ -291,9 +291,8 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
 TEST(InstallUnwritableRoot, ErrorBoxAndNothingNew) {
   ASSERT_FALSE(ziptest::Exists(kTempArchive));
   ASSERT_FALSE(ziptest::Exists(kInstallFolder));
-  RunInstall([](const driver::MessageBoxInfo& box) {
-    ExpectErrorBox(box, app::kArchiveNotWrittenText);
-  });
+  RunInstall(
+      [](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, app::kArchiveNotWrittenText); });
   EXPECT_FALSE(ziptest::Exists(kTempArchive));
   EXPECT_FALSE(ziptest::Exists(kInstallFolder));
 }

@@ -21,14 +21,16 @@ std::string Argument(size_t i) {
 
 std::vector<char> ReadFile(const std::string& path) {
   std::vector<char> bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   driver::UniqueHandle owner(file);
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file, &size)) return bytes;
   bytes.resize(static_cast<size_t>(size.QuadPart));
   DWORD got = 0;
-  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()) {
+  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+      got != bytes.size()) {
     bytes.clear();
   }
   return bytes;
@@ -73,8 +75,9 @@ TEST(Constants, AllLieInReadOnlyImageData) {
   EXPECT_TRUE(InReadOnlyImage(res::kClosingMessage, sizeof res::kClosingMessage));
   EXPECT_TRUE(InReadOnlyImage(res::kTempArchivePath, std::strlen(res::kTempArchivePath) + 1));
   EXPECT_TRUE(InReadOnlyImage(res::kExtractionRoot, std::strlen(res::kExtractionRoot) + 1));
-  EXPECT_TRUE(InReadOnlyImage(&res::kPayloadArchive,
-                              sizeof res::kPayloadArchive + static_cast<size_t>(res::kPayloadArchive.count)));
+  EXPECT_TRUE(InReadOnlyImage(
+      &res::kPayloadArchive,
+      sizeof res::kPayloadArchive + static_cast<size_t>(res::kPayloadArchive.count)));
 }
 
 TEST(Constants, PayloadArchiveIsByteArrayOfThePackedArchive) {
@@ -82,7 +85,8 @@ TEST(Constants, PayloadArchiveIsByteArrayOfThePackedArchive) {
   ASSERT_FALSE(packed.empty()) << Argument(0);
   EXPECT_EQ(res::kPayloadArchive.dimensions, 1);
   ASSERT_EQ(res::kPayloadArchive.count, static_cast<int32_t>(packed.size()));
-  EXPECT_EQ(std::memcmp(rt::ByteArrayBytes(&res::kPayloadArchive), packed.data(), packed.size()), 0);
+  EXPECT_EQ(std::memcmp(rt::ByteArrayBytes(&res::kPayloadArchive), packed.data(), packed.size()),
+            0);
 }
 
 struct ProgramCase {
@@ -133,7 +137,8 @@ TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
 
   // The first example, selected at start, opens in the viewer.
-  SendMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view), BN_CLICKED), reinterpret_cast<LPARAM>(view));
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view), BN_CLICKED),
+               reinterpret_cast<LPARAM>(view));
   HWND viewer = nullptr;
   driver::wait_until([&] { return (viewer = FindWindowA("VelmoraPreview", nullptr)) != nullptr; },
                      driver::kDefaultTimeoutMs, "the viewer's window");
@@ -141,7 +146,8 @@ TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
   EXPECT_EQ(driver::window_text(viewer), "Velmora 查看器 - 01_问候.cpp");
   DWORD viewerId = 0;
   GetWindowThreadProcessId(viewer, &viewerId);
-  driver::UniqueHandle viewerProcess(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, viewerId));
+  driver::UniqueHandle viewerProcess(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, viewerId));
   PostMessageA(viewer, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(viewerProcess.get(), driver::kDefaultTimeoutMs), WAIT_OBJECT_0);
   PostMessageA(window, WM_CLOSE, 0, 0);
@@ -157,13 +163,15 @@ struct ModuleCase {
 };
 
 const ModuleCase kModules[] = {
-    {"Maths.dll", "vm_gcd", [](FARPROC f) { return reinterpret_cast<int (*)(int, int)>(f)(84, 36) == 12; }},
+    {"Maths.dll", "vm_gcd",
+     [](FARPROC f) { return reinterpret_cast<int (*)(int, int)>(f)(84, 36) == 12; }},
     {"Render.dll", "vm_fill_rect",
      [](FARPROC f) {
        HDC dc = CreateCompatibleDC(nullptr);
        HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
        HGDIOBJ old = SelectObject(dc, bitmap);
-       reinterpret_cast<void (*)(HDC, int, int, int, int, COLORREF)>(f)(dc, 0, 0, 4, 4, RGB(255, 255, 255));
+       reinterpret_cast<void (*)(HDC, int, int, int, int, COLORREF)>(f)(dc, 0, 0, 4, 4,
+                                                                        RGB(255, 255, 255));
        bool ok = GetPixel(dc, 2, 2) == RGB(255, 255, 255);
        SelectObject(dc, old);
        DeleteObject(bitmap);
@@ -179,7 +187,8 @@ const ModuleCase kModules[] = {
        HGDIOBJ old = SelectObject(dc, bitmap);
        reinterpret_cast<void (*)(HDC, int, int, int)>(f)(dc, 20, 20, 16);
        // The disc's centre is coral; the shadow's far end lies to the lower right.
-       bool ok = GetPixel(dc, 20, 20) == RGB(0xF0, 0x5A, 0x4F) && GetPixel(dc, 40, 40) == RGB(0x1B, 0x27, 0x38);
+       bool ok = GetPixel(dc, 20, 20) == RGB(0xF0, 0x5A, 0x4F) &&
+                 GetPixel(dc, 40, 40) == RGB(0x1B, 0x27, 0x38);
        SelectObject(dc, old);
        DeleteObject(bitmap);
        DeleteDC(dc);
@@ -188,16 +197,23 @@ const ModuleCase kModules[] = {
     {"Strings.dll", "vm_gbk_length",
      [](FARPROC f) { return reinterpret_cast<int (*)(const char*)>(f)("示例ab") == 4; }},
     {"Text.dll", "vm_count_lines",
-     [](FARPROC f) { return reinterpret_cast<int (*)(const char*, int)>(f)("a\r\nb\r\nc", 7) == 3; }},
+     [](FARPROC f) {
+       return reinterpret_cast<int (*)(const char*, int)>(f)("a\r\nb\r\nc", 7) == 3;
+     }},
     {"Utils.dll", "vm_file_name",
-     [](FARPROC f) { return std::strcmp(reinterpret_cast<const char* (*)(const char*)>(f)("C:\\a\\示例.cpp"), "示例.cpp") == 0; }},
+     [](FARPROC f) {
+       return std::strcmp(reinterpret_cast<const char* (*)(const char*)>(f)("C:\\a\\示例.cpp"),
+                          "示例.cpp") == 0;
+     }},
     {"Window.dll", "vm_open_window",
      [](FARPROC f) {
        using Open = HWND (*)(const char*, const char*, int, int, WNDPROC, void*);
-       HWND window = reinterpret_cast<Open>(f)("PayloadTestWindow", "窗口", 200, 100, DefWindowProcA, nullptr);
+       HWND window = reinterpret_cast<Open>(f)("PayloadTestWindow", "窗口", 200, 100,
+                                               DefWindowProcA, nullptr);
        RECT client = {};
        bool ok = window != nullptr && IsWindowVisible(window) && GetClientRect(window, &client) &&
-                 client.right == 200 && client.bottom == 100 && driver::window_text(window) == "窗口";
+                 client.right == 200 && client.bottom == 100 &&
+                 driver::window_text(window) == "窗口";
        if (window != nullptr) DestroyWindow(window);
        return ok;
      }},

@@ -10,7 +10,8 @@ namespace {
 
 using rt::DesignFault;
 
-constexpr rt::TypeInfo kWindowType{1, rt::kWindowTypeCode, rt::EventBit(rt::kWindowEventCloseRequest)};
+constexpr rt::TypeInfo kWindowType{1, rt::kWindowTypeCode,
+                                   rt::EventBit(rt::kWindowEventCloseRequest)};
 
 // A design that holds together; each case below breaks one thing of it.
 struct Program {
@@ -62,27 +63,36 @@ struct Case {
 
 const Case kCases[] = {
     {"holds together", [](Program&) {}, DesignFault::None},
-    {"picture with its size", [](Program& p) {
+    {"picture with its size",
+     [](Program& p) {
        p.window.properties.picture = kBytes;
        p.window.properties.pictureSize = &kSize;
-     }, DesignFault::None},
-    {"binding of the window's close request", [](Program& p) {
+     },
+     DesignFault::None},
+    {"binding of the window's close request",
+     [](Program& p) {
        p.bindings.push_back({0x06010000, rt::kWindowEventCloseRequest, 0});
-     }, DesignFault::None},
-    {"no routines and no bindings", [](Program& p) {
+     },
+     DesignFault::None},
+    {"no routines and no bindings",
+     [](Program& p) {
        p.bindings.clear();
        p.routines = 0;
-     }, DesignFault::None},
-    {"second window under the same id", [](Program& p) {
+     },
+     DesignFault::None},
+    {"second window under the same id",
+     [](Program& p) {
        p.extraWindows.push_back(p.window);
        p.extraWindows.back().componentCount = 0;
        p.extraWindows.back().bindingCount = 0;
-     }, DesignFault::DuplicateWindowId},
+     },
+     DesignFault::DuplicateWindowId},
     {"type listed by another library", [](Program& p) { p.types[1].library = 1; },
      DesignFault::TypeOutsideItsLibrary},
     {"type listed twice", [](Program& p) { p.types.push_back(p.types[0]); },
      DesignFault::DuplicateTypeCode},
-    {"no title", [](Program& p) { p.window.properties.title = nullptr; }, DesignFault::MissingTitle},
+    {"no title", [](Program& p) { p.window.properties.title = nullptr; },
+     DesignFault::MissingTitle},
     {"zero width", [](Program& p) { p.window.properties.width = 0; }, DesignFault::BadSize},
     {"negative height", [](Program& p) { p.window.properties.height = -1; }, DesignFault::BadSize},
     {"picture without size", [](Program& p) { p.window.properties.picture = kBytes; },
@@ -97,17 +107,21 @@ const Case kCases[] = {
      DesignFault::DuplicateComponentId},
     {"unknown component type", [](Program& p) { p.components[1].typeCode = 0x00020002; },
      DesignFault::UnknownComponentType},
-    {"window type as a component", [](Program& p) { p.components[1].typeCode = rt::kWindowTypeCode; },
+    {"window type as a component",
+     [](Program& p) { p.components[1].typeCode = rt::kWindowTypeCode; },
      DesignFault::UnknownComponentType},
-    {"no caption", [](Program& p) { p.components[0].caption = nullptr; }, DesignFault::MissingCaption},
-    {"negative component width", [](Program& p) { p.components[0].width = -5; }, DesignFault::BadSize},
+    {"no caption", [](Program& p) { p.components[0].caption = nullptr; },
+     DesignFault::MissingCaption},
+    {"negative component width", [](Program& p) { p.components[0].width = -5; },
+     DesignFault::BadSize},
     {"binding of an unknown component", [](Program& p) { p.bindings[0].componentId = 0x16010005; },
      DesignFault::UnknownBindingTarget},
     {"binding of an event the type does not raise", [](Program& p) { p.bindings[0].event = 1; },
      DesignFault::UnknownEvent},
     {"binding of a negative event", [](Program& p) { p.bindings[0].event = -1; },
      DesignFault::UnknownEvent},
-    {"binding of event 40", [](Program& p) { p.bindings[0].event = 40; }, DesignFault::UnknownEvent},
+    {"binding of event 40", [](Program& p) { p.bindings[0].event = 40; },
+     DesignFault::UnknownEvent},
     {"binding of a routine the program lacks", [](Program& p) { p.bindings[0].routine = 1; },
      DesignFault::UnknownRoutine},
 };
@@ -136,7 +150,9 @@ TEST(DesignCheck, CountsWithoutTheirArrays) {
 }
 
 TEST(Centring, TruncatesTowardZeroAndStaysOffScreen) {
-  struct { int screen, size, edge; } cases[] = {
+  struct {
+    int screen, size, edge;
+  } cases[] = {
       {1920, 804, 558}, {1080, 618, 231}, {1366, 804, 281}, {768, 618, 75},
       {1023, 804, 109}, {800, 804, -2},   {600, 618, -9},   {804, 804, 0},
       {805, 804, 0},    {803, 804, 0},    {801, 804, -1},

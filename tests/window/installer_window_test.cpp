@@ -138,14 +138,13 @@ driver::Image ScreenWhenPainted(HWND window) {
   const driver::WindowInfo w = driver::read_window(window);
   const int cx = w.client.right / 2, cy = w.client.bottom / 2;
   const driver::Rgb centre = ExpectedPicture(w.client.right, w.client.bottom).pixel(cx, cy);
-  return driver::wait_image(
-      [] { return driver::capture_screen(); },
-      [&](const driver::Image& shot) {
-        const int x = w.client_origin.x + cx, y = w.client_origin.y + cy;
-        return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
-               driver::close_to(shot.pixel(x, y), centre, 8);
-      },
-      "the picture on the screen");
+  return driver::wait_image([] { return driver::capture_screen(); },
+                            [&](const driver::Image& shot) {
+                              const int x = w.client_origin.x + cx, y = w.client_origin.y + cy;
+                              return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
+                                     driver::close_to(shot.pixel(x, y), centre, 8);
+                            },
+                            "the picture on the screen");
 }
 
 // ---- On every desktop size ----------------------------------------------------------------
@@ -176,8 +175,8 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
   EXPECT_EQ(got.right, expected->outer.right);
   EXPECT_EQ(got.bottom, expected->outer.bottom);
   const driver::Image shot = ScreenWhenPainted(r.window);
-  EXPECT_TRUE(shot.save_bmp(driver::screenshot_path(
-      "window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
+  EXPECT_TRUE(shot.save_bmp(
+      driver::screenshot_path("window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
   CloseAndExpectExitZero(r);
 }
 
@@ -238,11 +237,13 @@ TEST(Painting, ClientAreaShowsTheStretchedPicture) {
   const driver::Image expected = ExpectedPicture(width, height);
   driver::Image shot;
   // The first paint may still be on its way when the window shows.
-  driver::wait_until([&] {
-    shot = driver::capture_client(r.window);
-    return !shot.empty() && driver::close_to(shot.pixel(width / 2, height / 2),
-                                         expected.pixel(width / 2, height / 2), 8);
-  }, driver::kDefaultTimeoutMs, "the picture in the client area");
+  driver::wait_until(
+      [&] {
+        shot = driver::capture_client(r.window);
+        return !shot.empty() && driver::close_to(shot.pixel(width / 2, height / 2),
+                                                 expected.pixel(width / 2, height / 2), 8);
+      },
+      driver::kDefaultTimeoutMs, "the picture in the client area");
   ASSERT_EQ(shot.width(), width);
   ASSERT_EQ(shot.height(), height);
   int compared = 0, off = 0;
@@ -270,10 +271,12 @@ TEST(Painting, UndecodablePictureShowsTheFaceColour) {
   const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
   const driver::WindowInfo w = driver::read_window(r.window);
   driver::Image shot;
-  driver::wait_until([&] {
-    shot = driver::capture_client(r.window);
-    return !shot.empty() && shot.pixel(5, 5) == face;
-  }, driver::kDefaultTimeoutMs, "the face colour in the client area");
+  driver::wait_until(
+      [&] {
+        shot = driver::capture_client(r.window);
+        return !shot.empty() && shot.pixel(5, 5) == face;
+      },
+      driver::kDefaultTimeoutMs, "the face colour in the client area");
   int off = 0;
   for (int y = 0; y < w.client.bottom; y += 9) {
     for (int x = 0; x < w.client.right; x += 9) {
@@ -289,9 +292,13 @@ TEST(Painting, UndecodablePictureShowsTheFaceColour) {
 TEST(Keys, EnterF1ShiftEscAndAltLetterDoNothing) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  const struct { WORD key; unsigned mods; } keys[] = {
+  const struct {
+    WORD key;
+    unsigned mods;
+  } keys[] = {
       {VK_RETURN, driver::kNone}, {VK_F1, driver::kNone}, {VK_ESCAPE, driver::kShift},
-      {'A', driver::kAlt}, {'1', driver::kAlt}, {VK_TAB, driver::kNone}, {VK_TAB, driver::kShift},
+      {'A', driver::kAlt},        {'1', driver::kAlt},    {VK_TAB, driver::kNone},
+      {VK_TAB, driver::kShift},
   };
   for (const auto& k : keys) {
     SCOPED_TRACE(testing::Message() << "key " << k.key << " modifiers " << k.mods);
@@ -349,7 +356,8 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     if (!mouse) {
       EXPECT_TRUE(driver::capture_screen().save_bmp(driver::screenshot_path("closing-box.bmp")));
     }
-    EXPECT_EQ(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).size(), 1u);
+    EXPECT_EQ(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).size(),
+              1u);
     EXPECT_FALSE(IsWindowEnabled(r.window));
     const DWORD installed = GetFileAttributesA("C:\\Velmora");
     EXPECT_TRUE(installed != INVALID_FILE_ATTRIBUTES && (installed & FILE_ATTRIBUTE_DIRECTORY));
@@ -382,7 +390,10 @@ std::string ProbeAnswer(Running& r) {
 
 TEST(Start, CurrentFolderIsTheExecutablesAndFloatingPointIsExtended) {
   const std::string folder = driver::folder_of(ProgramPath(kProbe));
-  const struct { std::vector<std::string> args; std::string from; } starts[] = {
+  const struct {
+    std::vector<std::string> args;
+    std::string from;
+  } starts[] = {
       {{}, "C:\\windows"},
       {{"/S", "--install", "C:\\other"}, "C:\\"},
   };
@@ -414,7 +425,10 @@ TEST(Start, ArgumentsChangeNothing) {
 // ---- Fatal errors ---------------------------------------------------------------------------
 
 TEST(FatalError, ReportThenExitCodeMinusOne) {
-  const struct { Program program; const char* text; } cases[] = {
+  const struct {
+    Program program;
+    const char* text;
+  } cases[] = {
       {kBrokenDesign, kFatalDesign},
       {kUncreatable, kFatalLoad},
       {kMissingWindow, kFatalLoad},

@@ -19,8 +19,13 @@
 namespace {
 
 #define VARIANT_IS(name) (VARIANT_##name == VARIANT)
-enum { VARIANT_probe = 1, VARIANT_broken_picture, VARIANT_broken_design, VARIANT_uncreatable,
-       VARIANT_missing_window };
+enum {
+  VARIANT_probe = 1,
+  VARIANT_broken_picture,
+  VARIANT_broken_design,
+  VARIANT_uncreatable,
+  VARIANT_missing_window
+};
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
 void Probe(rt::ArgValue*, int, const rt::ArgValue*) {
@@ -30,7 +35,8 @@ void Probe(rt::ArgValue*, int, const rt::ArgValue*) {
   __asm__ volatile("fnstcw %0" : "=m"(cw));
   char text[sizeof folder + 16];
   std::snprintf(text, sizeof text, "%s|%04X", folder, cw);
-  MessageBoxA(nullptr, text, "probe", MB_OK | MB_TASKMODAL);  // disables the window, as the install action's box does
+  MessageBoxA(nullptr, text, "probe",
+              MB_OK | MB_TASKMODAL);  // disables the window, as the install action's box does
 }
 
 const rt::Routine kRoutines[] = {Probe};

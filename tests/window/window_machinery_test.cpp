@@ -24,8 +24,8 @@ namespace {
 int g_clicks = 0;
 void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
 const rt::Routine kRoutines[] = {CountClick};
-const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1, ui::kLibraries, ui::kLibraryCount,
-                                 kRoutines, 1};
+const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         ui::kLibraries,
+                                 ui::kLibraryCount,     kRoutines, 1};
 
 class Machinery : public testing::Test {
  protected:
@@ -59,7 +59,10 @@ TEST_F(Machinery, DefaultClass) {
 }
 
 TEST_F(Machinery, ProgramIconAt32And16) {
-  const struct { WPARAM which; int size; } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
+  const struct {
+    WPARAM which;
+    int size;
+  } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
   for (const auto& i : icons) {
     HICON shown = reinterpret_cast<HICON>(SendMessageA(window_, WM_GETICON, i.which, 0));
     ASSERT_NE(shown, nullptr) << i.size;
@@ -174,10 +177,8 @@ rt::ComponentDesign Button(uint32_t id, const char* caption, int tabOrder, bool 
 
 TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   const rt::ComponentDesign components[] = {
-      Button(0x11, "third", 2, true, false),
-      Button(0x12, "first", 0, true, false),
-      Button(0x13, "no stop", 1, false, false),
-      Button(0x14, "disabled", 1, true, true),
+      Button(0x11, "third", 2, true, false),    Button(0x12, "first", 0, true, false),
+      Button(0x13, "no stop", 1, false, false), Button(0x14, "disabled", 1, true, true),
       Button(0x15, "second", 1, true, false),
   };
   rt::WindowDesign design;
@@ -209,9 +210,11 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   // Keys go to whatever has the focus when they are taken; each is posted to the window itself,
   // which the loop's pre-translation handles for the window and its controls alike.
   // Shift is held by setting this thread's key state between the posted keys.
-  const struct { WPARAM key; bool shift; } keys[] = {
-      {0, false},      {VK_TAB, false}, {VK_TAB, false},
-      {VK_TAB, false}, {VK_TAB, true},  {VK_TAB, true},
+  const struct {
+    WPARAM key;
+    bool shift;
+  } keys[] = {
+      {0, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_TAB, true},
   };
   for (const auto& k : keys) {
     if (k.shift) PostMessageA(recorder, kHoldShift, 1, 0);
@@ -243,7 +246,11 @@ TEST(PictureDecode, TheBackgroundPictureAndBytesThatAreNoPicture) {
 
   const uint8_t garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
   const uint8_t soiOnly[] = {0xFF, 0xD8};
-  const struct { const char* name; const uint8_t* bytes; uint32_t size; } none[] = {
+  const struct {
+    const char* name;
+    const uint8_t* bytes;
+    uint32_t size;
+  } none[] = {
       {"no bytes", nullptr, 0},
       {"zero count", res::kBackgroundJpeg, 0},
       {"not a JPEG", garbage, sizeof garbage},

@@ -19,7 +19,8 @@ class PrintingSink final : public rt::EventSink {
  public:
   void Dispatch(const rt::Component&, int event, int argc, const rt::ArgValue* args,
                 rt::ArgValue*) override {
-    if (event == rt::kProgressEvent && argc == 1) std::printf("%d\n", static_cast<int>(rt::AsInt(args[0])));
+    if (event == rt::kProgressEvent && argc == 1)
+      std::printf("%d\n", static_cast<int>(rt::AsInt(args[0])));
   }
 };
 
@@ -38,16 +39,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   PrintingSink sink;
-  std::unique_ptr<rt::ZipComponent> component =
-      rt::ZipComponent::Create(kWindowId, kComponentId, parent, &sink, extract::ExtractForComponent);
+  std::unique_ptr<rt::ZipComponent> component = rt::ZipComponent::Create(
+      kWindowId, kComponentId, parent, &sink, extract::ExtractForComponent);
   if (!component) {
     std::fprintf(stderr, "velmora-unzip: no component window (error %lu)\n", GetLastError());
     DestroyWindow(parent);
     return 1;
   }
-  const rt::ArgValue args[] = {
-      rt::ComponentArg(rt::kZipComponentTypeCode, kWindowId, kComponentId),
-      rt::TextArg(argv[1]), rt::TextArg(argv[2])};
+  const rt::ArgValue args[] = {rt::ComponentArg(rt::kZipComponentTypeCode, kWindowId, kComponentId),
+                               rt::TextArg(argv[1]), rt::TextArg(argv[2])};
   const rt::ArgValue result = rt::CallCommand(rt::ExtractCommand, 3, args);
   std::printf("result %d\n", static_cast<int>(rt::AsInt(result)));
   component.reset();

@@ -62,10 +62,13 @@ void ViewSelected(const Launcher* app) {
   StartProgram(app, kViewer, file);
 }
 
-HWND Control(HWND parent, const char* type, const char* text, DWORD style, int x, int y, int w, int h, int id) {
-  HWND control = CreateWindowExA(0, type, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, h, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+HWND Control(HWND parent, const char* type, const char* text, DWORD style, int x, int y, int w,
+             int h, int id) {
+  HWND control = CreateWindowExA(0, type, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w,
+                                 h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
   return control;
 }
 
@@ -91,9 +94,11 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_CREATE: {
       app = static_cast<Launcher*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
       SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
-      app->list = Control(window, "LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 20, kBanner + 32, 320, 210, kListId);
+      app->list = Control(window, "LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 20,
+                          kBanner + 32, 320, 210, kListId);
       Control(window, "BUTTON", "查看示例", BS_DEFPUSHBUTTON, 360, kBanner + 32, 140, 30, kViewId);
-      Control(window, "BUTTON", "打开调色板", BS_PUSHBUTTON, 360, kBanner + 72, 140, 30, kPaletteId);
+      Control(window, "BUTTON", "打开调色板", BS_PUSHBUTTON, 360, kBanner + 72, 140, 30,
+              kPaletteId);
       FillExamples(app);
       return 0;
     }
@@ -104,14 +109,9 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         StartProgram(app, kPalette, nullptr);
       }
       return 0;
-    case WM_PAINT:
-      Paint(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wp, lp);
+    case WM_PAINT: Paint(window); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wp, lp);
   }
 }
 
@@ -120,6 +120,8 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Launcher app = {};
   if (vm_program_folder(app.folder, sizeof app.folder) == 0) return 1;
-  if (vm_open_window("VelmoraLauncher", "Velmora 启动器", kWidth, kHeight, Procedure, &app) == nullptr) return 1;
+  if (vm_open_window("VelmoraLauncher", "Velmora 启动器", kWidth, kHeight, Procedure, &app) ==
+      nullptr)
+    return 1;
   return vm_run_messages();
 }

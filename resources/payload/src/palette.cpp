@@ -18,8 +18,8 @@ constexpr int kSwatch = 56;
 constexpr int kMargin = 16;
 constexpr int kWidth = 2 * kMargin + kColumns * kCell;
 constexpr int kHeight = 2 * kMargin + kRows * kCell;
-constexpr COLORREF kBases[kRows] = {RGB(0xF0, 0x5A, 0x4F), RGB(0x24, 0x33, 0x4A), RGB(0x3C, 0x9D, 0x8F),
-                                    RGB(0xE8, 0xB0, 0x3A)};
+constexpr COLORREF kBases[kRows] = {RGB(0xF0, 0x5A, 0x4F), RGB(0x24, 0x33, 0x4A),
+                                    RGB(0x3C, 0x9D, 0x8F), RGB(0xE8, 0xB0, 0x3A)};
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
 constexpr char kTitle[] = "Velmora 调色板";
 
@@ -59,23 +59,19 @@ void ShowSwatch(HWND window, int x, int y) {
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
   switch (message) {
-    case WM_PAINT:
-      Paint(window);
-      return 0;
+    case WM_PAINT: Paint(window); return 0;
     case WM_LBUTTONDOWN:
       ShowSwatch(window, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wp, lp);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wp, lp);
   }
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (vm_open_window("VelmoraPalette", kTitle, kWidth, kHeight, Procedure, nullptr) == nullptr) return 1;
+  if (vm_open_window("VelmoraPalette", kTitle, kWidth, kHeight, Procedure, nullptr) == nullptr)
+    return 1;
   return vm_run_messages();
 }

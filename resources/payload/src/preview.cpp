@@ -54,7 +54,9 @@ void ScrollTo(HWND window, Document* doc, int top) {
   int page = VisibleLines(window);
   int last = doc->lines > page ? doc->lines - page : 0;
   doc->top = top < 0 ? 0 : top > last ? last : top;
-  SCROLLINFO info = {sizeof info, SIF_ALL, 0, doc->lines > 0 ? doc->lines - 1 : 0, static_cast<UINT>(page), doc->top, 0};
+  SCROLLINFO info = {
+      sizeof info, SIF_ALL, 0, doc->lines > 0 ? doc->lines - 1 : 0, static_cast<UINT>(page),
+      doc->top,    0};
   SetScrollInfo(window, SB_VERT, &info, TRUE);
   InvalidateRect(window, nullptr, FALSE);
 }
@@ -66,8 +68,8 @@ void Paint(HWND window, const Document* doc) {
   GetClientRect(window, &client);
   vm_fill_rect(dc, 0, 0, client.right, client.bottom, RGB(0xFB, 0xFA, 0xF7));
   if (doc->text != nullptr) {
-    vm_draw_numbered_lines(dc, kMargin, kMargin, doc->text, doc->size, doc->top, VisibleLines(window) + 1,
-                           RGB(0x20, 0x20, 0x20), RGB(0x98, 0x98, 0x98));
+    vm_draw_numbered_lines(dc, kMargin, kMargin, doc->text, doc->size, doc->top,
+                           VisibleLines(window) + 1, RGB(0x20, 0x20, 0x20), RGB(0x98, 0x98, 0x98));
   } else {
     vm_draw_text(dc, kMargin, kMargin, "无法读取文件：", RGB(0xB0, 0x30, 0x30));
     vm_draw_text(dc, kMargin, kMargin + vm_line_height(dc), doc->path, RGB(0x20, 0x20, 0x20));
@@ -114,14 +116,9 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       ScrollTo(window, doc, doc->top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
-    case WM_PAINT:
-      Paint(window, doc);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wp, lp);
+    case WM_PAINT: Paint(window, doc); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wp, lp);
   }
 }
 

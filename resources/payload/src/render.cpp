@@ -44,7 +44,8 @@ void vm_fill_gradient(HDC dc, const RECT* area, COLORREF top, COLORREF bottom, i
   band = vm_clamp(band, 1, height);
   for (int y = 0; y < height; y += band) {
     COLORREF c = vm_mix_colour(top, bottom, y, height);
-    vm_fill_rect(dc, area->left, area->top + y, area->right - area->left, vm_clamp(band, 0, height - y), c);
+    vm_fill_rect(dc, area->left, area->top + y, area->right - area->left,
+                 vm_clamp(band, 0, height - y), c);
   }
 }
 

@@ -14,8 +14,10 @@ void vm_draw_emblem(HDC dc, int cx, int cy, int radius) {
   // The shadow: the disc swept along the diagonal, drawn before the disc covers its start.
   int reach = radius * 3 / 2;
   int d = radius * 707 / 1000;  // radius / sqrt(2): the disc's edge across the diagonal
-  POINT shadow[4] = {{cx + d, cy - d}, {cx + reach + d, cy + reach - d},
-                     {cx + reach - d, cy + reach + d}, {cx - d, cy + d}};
+  POINT shadow[4] = {{cx + d, cy - d},
+                     {cx + reach + d, cy + reach - d},
+                     {cx + reach - d, cy + reach + d},
+                     {cx - d, cy + d}};
   vm_fill_polygon(dc, shadow, 4, kShadow);
   vm_fill_disc(dc, cx, cy, radius, kCoral);
   int stroke = radius / 9 > 1 ? radius / 9 : 1;

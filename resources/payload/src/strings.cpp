@@ -2,9 +2,7 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char c) {
-  return c >= 0x81 && c <= 0xFE;
-}
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 int Fail(char* out, int size) {
   if (size > 0) out[0] = '\0';

@@ -76,7 +76,8 @@ void vm_draw_numbered_lines(HDC dc, int x, int y, const char* text, int size, in
     SetTextColor(dc, numberColour);
     TextOutA(dc, x + digit.cx - extent.cx, y + i * height, number, n);
     SetTextColor(dc, colour);
-    TabbedTextOutA(dc, textX, y + i * height, text + at, LineLength(text + at, size - at), 0, nullptr, textX);
+    TabbedTextOutA(dc, textX, y + i * height, text + at, LineLength(text + at, size - at), 0,
+                   nullptr, textX);
   }
   SetTextColor(dc, old);
 }

@@ -69,7 +69,8 @@ int vm_start_program(const char* path, const char* argument) {
   int n = 0;
   auto put = [&](const char* text, bool quoted) {
     if (quoted && n < static_cast<int>(sizeof command) - 1) command[n++] = '"';
-    for (const char* p = text; *p != '\0' && n < static_cast<int>(sizeof command) - 1; ++p) command[n++] = *p;
+    for (const char* p = text; *p != '\0' && n < static_cast<int>(sizeof command) - 1; ++p)
+      command[n++] = *p;
     if (quoted && n < static_cast<int>(sizeof command) - 1) command[n++] = '"';
   };
   put(path, true);
@@ -81,7 +82,8 @@ int vm_start_program(const char* path, const char* argument) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(path, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessA(path, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return 0;
   }
   CloseHandle(process.hThread);

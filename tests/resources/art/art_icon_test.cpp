@@ -49,7 +49,8 @@ class ArtIcon : public testing::Test {
 
 TEST_F(ArtIcon, DefaultIconIsTheOnlyGroupAndLanguageNeutral) {
   EXPECT_EQ(ResourceNames(module_.get(), RT_GROUP_ICON), std::vector<std::string>{"DEFAULT_ICON"});
-  EXPECT_EQ(ResourceLanguages(module_.get(), RT_GROUP_ICON, "DEFAULT_ICON"), std::vector<WORD>{kNeutral});
+  EXPECT_EQ(ResourceLanguages(module_.get(), RT_GROUP_ICON, "DEFAULT_ICON"),
+            std::vector<WORD>{kNeutral});
   EXPECT_EQ(ResourceLanguages(module_.get(), RT_ICON, MAKEINTRESOURCEA(kImageId)),
             std::vector<WORD>{kNeutral});
 }
@@ -62,8 +63,8 @@ TEST_F(ArtIcon, GroupHasOne128PixelEntryNamingImage3) {
   EXPECT_EQ(Read<WORD>(group, 4), 1);  // one image
   EXPECT_EQ(group[6], kIconSize);
   EXPECT_EQ(group[7], kIconSize);
-  EXPECT_EQ(group[8], 0);   // colour count
-  EXPECT_EQ(group[9], 0);   // reserved
+  EXPECT_EQ(group[8], 0);                // colour count
+  EXPECT_EQ(group[9], 0);                // reserved
   EXPECT_EQ(Read<WORD>(group, 10), 1);   // planes
   EXPECT_EQ(Read<WORD>(group, 12), 32);  // bits per pixel
   EXPECT_EQ(Read<DWORD>(group, 14), kImageBytes);
@@ -92,7 +93,8 @@ TEST_F(ArtIcon, ImageIsA32BitDibWithMaskAndRoundedTransparentCorners) {
   for (int row = 0; row < kIconSize; ++row) {  // bottom-up: row 0 is the bottom line
     for (int x = 0; x < kIconSize; ++x) {
       const uint8_t alpha = image[sizeof header + (row * kIconSize + x) * 4 + 3];
-      const bool maskBit = image[sizeof header + kColourBytes + row * 16 + x / 8] & (0x80 >> (x % 8));
+      const bool maskBit =
+          image[sizeof header + kColourBytes + row * 16 + x / 8] & (0x80 >> (x % 8));
       if (maskBit != (alpha == 0)) ++maskMismatch;
       if (alpha == 255) {
         ++opaque;
@@ -121,7 +123,8 @@ TEST_F(ArtIcon, ImageIsA32BitDibWithMaskAndRoundedTransparentCorners) {
 TEST_F(ArtIcon, LoadsScaledTo32And16WithTransparentCorners) {
   for (int size : {32, 16}) {
     SCOPED_TRACE(size);
-    Icon icon(static_cast<HICON>(LoadImageA(module_.get(), "DEFAULT_ICON", IMAGE_ICON, size, size, 0)));
+    Icon icon(
+        static_cast<HICON>(LoadImageA(module_.get(), "DEFAULT_ICON", IMAGE_ICON, size, size, 0)));
     ASSERT_TRUE(icon) << "error " << GetLastError();
 
     BITMAPINFO info = {};
@@ -150,8 +153,8 @@ TEST_F(ArtIcon, LoadsScaledTo32And16WithTransparentCorners) {
       EXPECT_EQ(at(x, y), kMagenta) << "corner " << x << "," << y;
     }
     const uint32_t centre = at(size / 2, size / 2 - size / 4);  // plain coral, above the V
-    EXPECT_GT((centre >> 16) & 0xFF, 0xC0u);  // red
-    EXPECT_LT((centre >> 8) & 0xFF, 0xA0u);   // green
+    EXPECT_GT((centre >> 16) & 0xFF, 0xC0u);                    // red
+    EXPECT_LT((centre >> 8) & 0xFF, 0xA0u);                     // green
     const uint32_t field = at(size / 12, size / 2);  // the slate square, left of the disc
     EXPECT_LT((field >> 16) & 0xFF, 0x60u);
     EXPECT_GT(field & 0xFF, (field >> 16) & 0xFF) << "blue over red";
@@ -162,9 +165,11 @@ TEST_F(ArtIcon, ManifestAsksForAdministratorAndNoVisualStyles) {
   HRSRC found = FindResourceA(module_.get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
   ASSERT_NE(found, nullptr);
   HGLOBAL loaded = LoadResource(module_.get(), found);  // not owned
-  const std::string text(static_cast<const char*>(LockResource(loaded)), SizeofResource(module_.get(), found));
-  EXPECT_NE(text.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
-            std::string::npos)
+  const std::string text(static_cast<const char*>(LockResource(loaded)),
+                         SizeofResource(module_.get(), found));
+  EXPECT_NE(
+      text.find("<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"),
+      std::string::npos)
       << text;
   EXPECT_EQ(text.find("Common-Controls"), std::string::npos) << text;
   EXPECT_EQ(ResourceNames(module_.get(), RT_MANIFEST), std::vector<std::string>{"#1"});

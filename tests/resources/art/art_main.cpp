@@ -24,7 +24,8 @@ std::string WindowsPath(std::string path) {
 
 BOOL CALLBACK AddName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
   auto* names = reinterpret_cast<std::vector<std::string>*>(out);
-  names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : name);
+  names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
+                                        : name);
   return TRUE;
 }
 

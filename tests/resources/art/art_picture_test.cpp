@@ -73,7 +73,9 @@ struct JumpingErrors {
   std::jmp_buf back;
 };
 
-void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->back, 1); }
+void JumpBack(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->back, 1);
+}
 
 struct Compressor {
   Compressor() {
@@ -129,8 +131,8 @@ std::map<std::pair<int, int>, std::vector<uint8_t>> StandardHuffmanTables() {
     for (size_t pos = 0; pos < s.payload.size();) {
       size_t count = 0;
       for (int i = 1; i <= 16; ++i) count += s.payload[pos + i];
-      tables[{s.payload[pos] >> 4, s.payload[pos] & 15}].assign(s.payload.begin() + pos + 1,
-                                                                   s.payload.begin() + pos + 17 + count);
+      tables[{s.payload[pos] >> 4, s.payload[pos] & 15}].assign(
+          s.payload.begin() + pos + 1, s.payload.begin() + pos + 17 + count);
       pos += 17 + count;
     }
   }
@@ -142,7 +144,8 @@ TEST(ArtPicture, MarkersInOrder) {
   ASSERT_TRUE(w.ok);
   std::vector<int> markers;
   for (const Segment& s : w.segments) markers.push_back(s.marker);
-  EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xE1, 0xE1, 0xED, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA}));
+  EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xE1, 0xE1, 0xED, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4,
+                                       0xC4, 0xDA}));
   EXPECT_TRUE(w.endsWithEoi);
   EXPECT_TRUE(w.dataHasOnlyStuffedFF) << "one scan, no restart markers, nothing after it but EOI";
   EXPECT_GT(w.dataBytes, 10000u);
@@ -153,7 +156,8 @@ TEST(ArtPicture, JfifExifXmpAndPhotoshopSegments) {
   const Walk& w = Picture();
   ASSERT_TRUE(w.ok);
   ASSERT_GE(w.segments.size(), 4u);
-  EXPECT_EQ(w.segments[0].payload, (std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0x01, 0x2C, 0, 0}))
+  EXPECT_EQ(w.segments[0].payload,
+            (std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 1, 0x01, 0x2C, 0x01, 0x2C, 0, 0}))
       << "JFIF 1.01, dots per inch, 300 x 300, no thumbnail";
 
   const auto& exif = w.segments[1].payload;
@@ -161,9 +165,12 @@ TEST(ArtPicture, JfifExifXmpAndPhotoshopSegments) {
   ASSERT_EQ(std::string(exif.begin(), exif.begin() + 6), std::string("Exif\0\0", 6));
   const std::vector<uint8_t> tiff(exif.begin() + 6, exif.end());
   const bool little = tiff[0] == 'I';
-  auto u16 = [&](size_t at) { return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1]; };
+  auto u16 = [&](size_t at) {
+    return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+  };
   auto u32 = [&](size_t at) {
-    return little ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16 : uint32_t(u16(at)) << 16 | u16(at + 2);
+    return little ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16
+                  : uint32_t(u16(at)) << 16 | u16(at + 2);
   };
   ASSERT_TRUE((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'));
   ASSERT_EQ(u16(2), 42);
@@ -187,7 +194,11 @@ TEST(ArtPicture, JfifExifXmpAndPhotoshopSegments) {
   EXPECT_EQ(xmp.rfind("<?xpacket end=\"w\"?>"), xmp.size() - 19);
 
   const std::string irb(w.segments[3].payload.begin(), w.segments[3].payload.end());
-  EXPECT_EQ(irb.rfind(std::string("Photoshop 3.0\0" "8BIM", 18), 0), 0u);
+  EXPECT_EQ(irb.rfind(std::string("Photoshop 3.0\0"
+                                  "8BIM",
+                                  18),
+                      0),
+            0u);
 }
 
 TEST(ArtPicture, TablesFrameAndScan) {
@@ -200,8 +211,8 @@ TEST(ArtPicture, TablesFrameAndScan) {
     EXPECT_EQ(dqt[0], i - 4) << "precision 0, table " << i - 4;
   }
   const auto& sof = w.segments[6].payload;
-  EXPECT_EQ(sof, (std::vector<uint8_t>{8, kHeight >> 8, kHeight & 0xFF, kWidth >> 8, kWidth & 0xFF, 3,
-                                       1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+  EXPECT_EQ(sof, (std::vector<uint8_t>{8, kHeight >> 8, kHeight & 0xFF, kWidth >> 8, kWidth & 0xFF,
+                                       3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
 
   const auto standard = StandardHuffmanTables();
   ASSERT_EQ(standard.size(), 4u);
@@ -267,7 +278,8 @@ TEST(ArtPicture, DecodesCleanly) {
 TEST(ArtPicture, InstallerCarriesItReadOnly) {
   std::ifstream in(SetupExePath(), std::ios::binary);
   ASSERT_TRUE(in) << SetupExePath();
-  const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
   const uint8_t* first = res::kBackgroundJpeg;
   const auto found = std::search(exe.begin(), exe.end(), first, first + res::kBackgroundJpegSize);
   ASSERT_NE(found, exe.end());
@@ -277,12 +289,14 @@ TEST(ArtPicture, InstallerCarriesItReadOnly) {
   std::memcpy(&dos, exe.data(), sizeof dos);
   IMAGE_NT_HEADERS32 nt;
   std::memcpy(&nt, exe.data() + dos.e_lfanew, sizeof nt);
-  const size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
+  const size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                          nt.FileHeader.SizeOfOptionalHeader;
   bool inSection = false;
   for (int i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
     IMAGE_SECTION_HEADER s;
     std::memcpy(&s, exe.data() + sections + i * sizeof s, sizeof s);
-    if (offset >= s.PointerToRawData && offset + res::kBackgroundJpegSize <= s.PointerToRawData + s.SizeOfRawData) {
+    if (offset >= s.PointerToRawData &&
+        offset + res::kBackgroundJpegSize <= s.PointerToRawData + s.SizeOfRawData) {
       inSection = true;
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Name), 6), ".rdata");
       EXPECT_EQ(s.Characteristics & IMAGE_SCN_MEM_WRITE, 0u);

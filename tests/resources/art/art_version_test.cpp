@@ -30,7 +30,8 @@ std::wstring StringValue(std::vector<uint8_t>& info, const std::wstring& key) {
   void* value = nullptr;
   UINT length = 0;
   const std::wstring path = L"\\StringFileInfo\\080404B0\\" + key;
-  if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0) return L"<missing>";
+  if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0)
+    return L"<missing>";
   return std::wstring(static_cast<const wchar_t*>(value));
 }
 
@@ -72,17 +73,20 @@ TEST(ArtVersion, Strings) {
   EXPECT_EQ(StringValue(info, L"CompanyName"), kCompany);
 
   const std::wstring description = StringValue(info, L"FileDescription");
-  EXPECT_EQ(description.rfind(L"Velmora\r\n", 0), 0u) << "the name, a line break, then the paragraph";
+  EXPECT_EQ(description.rfind(L"Velmora\r\n", 0), 0u)
+      << "the name, a line break, then the paragraph";
   EXPECT_GT(description.size(), 60u);
   EXPECT_EQ(description.find(L"\r\n", 9), std::wstring::npos) << "one paragraph";
   for (const wchar_t* said : {L"32", L"x86", L"Windows XP", L"Windows 11", kCompany.c_str()}) {
-    EXPECT_NE(description.find(said), std::wstring::npos) << "the paragraph names " << std::string(said, said + wcslen(said));
+    EXPECT_NE(description.find(said), std::wstring::npos)
+        << "the paragraph names " << std::string(said, said + wcslen(said));
   }
   EXPECT_EQ(StringValue(info, L"LegalCopyright"), description);
   EXPECT_EQ(StringValue(info, L"Comments"), description);
 }
 
-// One node of the version resource: WORD length, WORD value length, WORD type, key, value, children.
+// One node of the version resource: WORD length, WORD value length, WORD type, key, value,
+// children.
 struct Node {
   std::wstring key;
   WORD valueLength = 0;
@@ -133,7 +137,8 @@ TEST(ArtVersion, RawBlockIsOneChinesePrcResourceWithKeysInOrder) {
   Module module = LoadSetupAsData();
   ASSERT_TRUE(module);
   EXPECT_EQ(ResourceNames(module.get(), RT_VERSION), std::vector<std::string>{"#1"});
-  EXPECT_EQ(ResourceLanguages(module.get(), RT_VERSION, MAKEINTRESOURCEA(1)), std::vector<WORD>{kChinesePrc});
+  EXPECT_EQ(ResourceLanguages(module.get(), RT_VERSION, MAKEINTRESOURCEA(1)),
+            std::vector<WORD>{kChinesePrc});
   const auto data = ResourceBytes(module.get(), RT_VERSION, MAKEINTRESOURCEA(1), kChinesePrc);
   ASSERT_FALSE(data.empty());
 
@@ -146,8 +151,9 @@ TEST(ArtVersion, RawBlockIsOneChinesePrcResourceWithKeysInOrder) {
   const Node& strings = root.children[0];
   ASSERT_EQ(Keys(strings), std::vector<std::wstring>{L"080404B0"});
   EXPECT_EQ(Keys(strings.children[0]),
-            (std::vector<std::wstring>{L"FileVersion", L"FileDescription", L"ProductName", L"ProductVersion",
-                                       L"CompanyName", L"LegalCopyright", L"Comments"}));
+            (std::vector<std::wstring>{L"FileVersion", L"FileDescription", L"ProductName",
+                                       L"ProductVersion", L"CompanyName", L"LegalCopyright",
+                                       L"Comments"}));
   for (const Node& s : strings.children[0].children) {
     SCOPED_TRACE(std::string(s.key.begin(), s.key.end()));
     EXPECT_EQ(s.type, 1) << "text";
