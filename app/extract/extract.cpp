@@ -13,11 +13,14 @@
 #include "app/extract/containment_win32.h"
 #include "app/extract/entry_rules.h"
 #include "app/extract/path_rules.h"
-#include "app/extract/win32_fs.h"
 #include "app/extract/zip_io.h"
+#include "runtime/win32/files.h"
 
 namespace extract {
 namespace {
+
+using rt::File;
+using rt::FileTimes;
 
 // Entry data goes through this buffer piece by piece, whatever the entry's size.
 constexpr std::size_t kDataBufferSize = 64 * 1024;
@@ -28,7 +31,7 @@ constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
 bool CreateFolders(const std::string& path, const LeadBytes& lead) {
   for (std::size_t length : FolderPrefixLengths(path, lead)) {
     const std::string prefix = path.substr(0, length);
-    if (!PathExists(prefix) && !CreateFolder(prefix).ok) return false;
+    if (!rt::PathExists(prefix) && !rt::CreateFolder(prefix).ok) return false;
   }
   return true;
 }
@@ -49,7 +52,7 @@ class Extraction {
  public:
   explicit Extraction(ProgressListener* progress)
       : progress_(progress),
-        lead_(SystemLeadBytes()),
+        lead_(LeadBytes::Gbk()),
         extra_(kLocalExtraFieldMax),
         buffer_(kDataBufferSize) {}
 
@@ -79,15 +82,15 @@ class Extraction {
 };
 
 int32_t Extraction::Run(const std::string& archivePath, const std::string& destination) {
-  if (!PathExists(archivePath)) return End(kExtractMissing);
+  if (!rt::PathExists(archivePath)) return End(kExtractMissing);
   folder_ = WithTrailingBackslash(destination, lead_);
-  if (!PathExists(destination) && !CreateFolders(folder_, lead_)) return End(kExtractFailed);
+  if (!rt::PathExists(destination) && !CreateFolders(folder_, lead_)) return End(kExtractFailed);
   if (!ArchivePassesSignatureTest(archivePath)) return End(kExtractFailed);
-  archive_ = Archive::Open(archivePath);
-  if (!archive_.IsOpen()) return End(kExtractFailed);
+  archive_ = OpenArchive(archivePath);
+  if (!archive_) return End(kExtractFailed);
 
   for (bool first = true; ReadEntry(first) == EntryState::kRead; first = false) {
-    unzCloseCurrentFile(archive_.Get());
+    unzCloseCurrentFile(archive_.get());
     ++total_;
   }
 
@@ -100,7 +103,7 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
     }
     if (!ExtractEntry()) return End(kExtractFailed);
     if (!Notify(i)) {
-      archive_.Close();
+      archive_.reset();
       return kExtractDone;
     }
   }
@@ -108,7 +111,7 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
 
 int32_t Extraction::End(int32_t result) {
   Notify(total_);
-  archive_.Close();
+  archive_.reset();
   return result;
 }
 
@@ -120,7 +123,7 @@ bool Extraction::Notify(uint32_t current) {
 // (minizip compares the local header with the record) and reads its local extra field. The
 // entry's data stays open after kRead.
 EntryState Extraction::ReadEntry(bool first) {
-  unzFile zip = archive_.Get();
+  unzFile zip = archive_.get();
   if (first) {
     unz_global_info64 global;
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return EntryState::kUnreadable;
@@ -160,15 +163,15 @@ bool Extraction::ExtractEntry() {
   if (!path) return false;
   if (IsFolderEntry(info_.external_fa)) {
     if (!containment_.FolderEntryStaysInside(folder_, *path, lead_)) return false;
-    return PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
+    return rt::PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
   }
   // Without a password the data cannot be decrypted; nothing is touched.
   if (info_.flag & kFlagEncrypted) return false;
   // Before anything at the path is touched: a link there or on the way refuses the entry.
   if (!containment_.PrepareFileTarget(folder_, *path, lead_)) return false;
-  SetNormalAttributes(*path);  // nothing there yet is no fault
+  rt::SetNormalAttributes(*path);  // nothing there yet is no fault
   if (!WriteEntryFile(*path)) return false;
-  SetNormalAttributes(*path);
+  rt::SetNormalAttributes(*path);
   return true;
 }
 
@@ -178,8 +181,8 @@ bool Extraction::WriteEntryFile(const std::string& path) {
     CreateFolders(std::string(FolderPart(path, lead_)), lead_);
   }
   File file;
-  if (!File::CreateForWriting(path, CreationAttributes(info_.external_fa), &file).ok) return false;
-  unzFile zip = archive_.Get();
+  if (!File::CreateAlways(path, CreationAttributes(info_.external_fa), &file).ok) return false;
+  unzFile zip = archive_.get();
   for (;;) {
     const int got = unzReadCurrentFile(zip, buffer_.data(), static_cast<unsigned>(buffer_.size()));
     if (got < 0) return false;
@@ -197,7 +200,7 @@ bool Extraction::WriteEntryFile(const std::string& path) {
 // The DOS date and time (local time) for all three, each replaced by the extended timestamp's
 // time where it holds a usable one.
 FileTimes Extraction::EntryTimes() const {
-  const std::optional<uint64_t> dos = DosDateTimeToUtc(static_cast<uint32_t>(info_.dosDate));
+  const std::optional<uint64_t> dos = rt::DosDateTimeToUtc(static_cast<uint32_t>(info_.dosDate));
   FileTimes times{dos, dos, dos};
   const ExtendedTimes ut = ParseExtendedTimestamp(extra_.data(), extraSize_);
   const auto use = [](const std::optional<int32_t>& unixTime, std::optional<uint64_t>* slot) {

@@ -6,10 +6,13 @@
 #include <new>
 #include <utility>
 
-#include "app/extract/win32_fs.h"
+#include "runtime/win32/files.h"
 
 namespace extract {
 namespace {
+
+using rt::File;
+using rt::OsResult;
 
 // One open archive file as minizip's stream: the file and the error code of its last failure.
 struct Stream {
@@ -77,16 +80,7 @@ int ZCALLBACK StreamError(voidpf, voidpf stream) { return AsStream(stream)->erro
 
 }  // namespace
 
-Archive& Archive::operator=(Archive&& other) noexcept {
-  if (this != &other) {
-    Close();
-    file_ = other.file_;
-    other.file_ = nullptr;
-  }
-  return *this;
-}
-
-Archive Archive::Open(const std::string& path) {
+Archive OpenArchive(const std::string& path) {
   zlib_filefunc64_def functions{};
   functions.zopen64_file = OpenStream;
   functions.zread_file = ReadStream;
@@ -96,14 +90,7 @@ Archive Archive::Open(const std::string& path) {
   functions.zclose_file = CloseStream;
   functions.zerror_file = StreamError;
   functions.opaque = nullptr;
-  Archive archive;
-  archive.file_ = unzOpen2_64(path.c_str(), &functions);
-  return archive;
-}
-
-void Archive::Close() {
-  if (file_) unzClose(file_);
-  file_ = nullptr;
+  return Archive(unzOpen2_64(path.c_str(), &functions));
 }
 
 }  // namespace extract

@@ -1,4 +1,4 @@
-// minizip's unzip interface over our own file layer: the archive is opened with CreateFileA for
+// minizip's unzip interface over the platform's file layer: the archive is opened for
 // reading and shared with other readers only, so nobody writes it while it is read.
 #pragma once
 
@@ -6,27 +6,17 @@
 
 #include <minizip/unzip.h>
 
+#include "runtime/win32/handles.h"
+
 namespace extract {
 
-// An archive opened with minizip, closed (with its current entry) when the object goes.
-class Archive {
- public:
-  Archive() = default;
-  ~Archive() { Close(); }
-  Archive(Archive&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
-  Archive& operator=(Archive&& other) noexcept;
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
-
-  // Not open when the file cannot be opened or has no usable end-of-central-directory record.
-  static Archive Open(const std::string& path);
-
-  bool IsOpen() const { return file_ != nullptr; }
-  unzFile Get() const { return file_; }  // still owned by this object
-  void Close();
-
- private:
-  unzFile file_ = nullptr;
+struct UnzCloseCall {
+  void operator()(unzFile file) const { unzClose(file); }
 };
+// An archive opened with minizip, closed (with its current entry) when the owner goes.
+using Archive = rt::UniqueHandleOf<unzFile, UnzCloseCall>;
+
+// Empty when the file cannot be opened or has no usable end-of-central-directory record.
+Archive OpenArchive(const std::string& path);
 
 }  // namespace extract

@@ -21,7 +21,7 @@
 #include "runtime/core/core_library.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/win_handles.h"
+#include "runtime/win32/handles.h"
 
 namespace {
 

@@ -1,18 +1,11 @@
 #include "runtime/compress/zip_component.h"
 
+#include "runtime/win32/windowing.h"
+
 namespace rt {
 namespace {
 
-constexpr char kWindowClass[] = "rtZipComponent";
-
-bool RegisterWindowClass(WNDPROC proc) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kWindowClass;
-  return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
+constexpr wchar_t kWindowClass[] = L"rtZipComponent";
 
 // Turns the extraction's progress into the component's event 1. The component is looked up
 // again for every event, so a handler that destroys the window (and with it the component)
@@ -47,13 +40,12 @@ const char* TextOrNull(int argc, const ArgValue* args, int index) {
 std::unique_ptr<ZipComponent> ZipComponent::Create(uint32_t windowId, uint32_t componentId,
                                                    HWND parent, EventSink* sink,
                                                    ExtractOperation extract) {
-  if (!RegisterWindowClass(WindowProc)) return nullptr;
-  HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  if (!RegisterWindowClass(kWindowClass, WindowProc, 0, nullptr, nullptr)) return nullptr;
+  HWND window = CreateWindowWithText(0, kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, nullptr);
   if (window == nullptr) return nullptr;
   std::unique_ptr<ZipComponent> component(
       new ZipComponent(windowId, componentId, sink, window, extract));
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(component.get()));
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(component.get()));
   return component;
 }
 
@@ -65,17 +57,17 @@ ZipComponent::ZipComponent(uint32_t windowId, uint32_t componentId, EventSink* s
 
 ZipComponent::~ZipComponent() {
   if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
   }
 }
 
 LRESULT CALLBACK ZipComponent::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCDESTROY) {
-    auto* component = reinterpret_cast<ZipComponent*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* component = reinterpret_cast<ZipComponent*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (component != nullptr) component->window_ = nullptr;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int32_t ZipComponent::Extract(const char* archivePath, const char* destination) {

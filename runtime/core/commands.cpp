@@ -1,6 +1,7 @@
 #include "runtime/core/commands.h"
 
-#include "runtime/core/os_calls.h"
+#include "runtime/win32/files.h"
+#include "runtime/win32/windowing.h"
 
 namespace rt {
 namespace {
@@ -30,15 +31,15 @@ void WriteToFileCommand(ArgValue* result, int argc, const ArgValue* args) {
   // The name may be a link someone else planted: remove it rather than open through it.
   const OsResult removed = RemoveFile(name);
   if (!removed.ok && !IsNotFound(removed.error)) return;  // read-only, in use, a folder
-  NewFile file;
-  if (!NewFile::CreateNew(name, &file).ok) return;
+  File file;
+  if (!File::CreateNew(name, 0, &file).ok) return;
 
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     if (args[i].type != kTypeByteArray) continue;
     const ByteArrayHead* array = AsByteArray(args[i]);
     if (!array || array->count <= 0) continue;
-    ok = file.Write(ByteArrayBytes(array), static_cast<uint32_t>(array->count)).ok;
+    ok = file.Write(ByteArrayBytes(array), static_cast<std::size_t>(array->count)).ok;
   }
   const bool closed = file.Close().ok;
   *result = BoolArg(ok && closed);

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "runtime/core/core_types.h"
-#include "runtime/core/win_handles.h"
+#include "runtime/win32/handles.h"
+#include "runtime/win32/windowing.h"
 
 namespace rt {
 namespace {
@@ -24,11 +25,10 @@ constexpr DWORD kButtonStyle =
 CreatedComponent CreateButton(uint32_t windowId, const ComponentDesign& d, HWND parent,
                               EventSink* sink) {
   const DWORD style = kButtonStyle | (d.tabStop ? WS_TABSTOP : 0) | (d.disabled ? WS_DISABLED : 0);
-  UniqueWindow control(CreateWindowExA(0, "BUTTON", d.caption, style, d.left, d.top, d.width,
-                                       d.height, parent, nullptr, GetModuleHandleA(nullptr),
-                                       nullptr));
+  UniqueWindow control(CreateWindowWithText(0, L"BUTTON", d.caption, style, d.left, d.top, d.width,
+                                            d.height, parent, nullptr));
   if (!control) return {};
-  SendMessageA(control.get(), WM_SETFONT,
+  SendMessageW(control.get(), WM_SETFONT,
                reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   HWND handle = control.get();
   return {std::make_unique<ButtonComponent>(windowId, d.id, sink, std::move(control)), handle};

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/win_handles.h"
+#include "runtime/win32/handles.h"
 
 namespace rt {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "runtime/core/design_check.h"
-#include "runtime/core/os_calls.h"
 #include "runtime/core/window.h"
+#include "runtime/win32/files.h"
+#include "runtime/win32/windowing.h"
 
 namespace rt {
 namespace {
@@ -68,30 +69,11 @@ bool CheckProgram(const ProgramHeader& program) {
   return CheckDesign(view) == DesignFault::None;
 }
 
-// The folder of the executable, in UTF-16 so that no code page can cut a name wrongly.
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return {};
-  // "C:\setup.exe" lives in "C:\", which keeps its backslash.
-  path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);
-  return path;
-}
-
 }  // namespace
 
 void RestrictDllSearch() {
   using SetDirectories = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");  // not owned
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");  // not owned
   if (!kernel) return;
   auto set = reinterpret_cast<SetDirectories>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
@@ -101,8 +83,7 @@ void RestrictDllSearch() {
 void InitialiseProgram(const ProgramHeader& program) {
   if (!CheckProgram(program)) FatalError(kReasonDesignUnreadable);
   State().program = &program;
-  const std::wstring folder = ExecutableFolder();
-  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
+  EnterExecutableFolder();
 }
 
 void ResetFloatingPoint() { _controlfp(_MCW_EM | _RC_NEAR | _PC_64, _MCW_EM | _MCW_RC | _MCW_PC); }
@@ -128,7 +109,7 @@ void RunMessageLoop() {
   rt.loopRunning = true;
   MSG msg{};
   for (;;) {
-    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
       rt.quitCode = static_cast<int>(msg.wParam);
       break;
@@ -146,7 +127,7 @@ void RunMessageLoop() {
     }
     if (handled) continue;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   rt.loopRunning = false;
 }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "runtime/win32/windowing.h"
+
 namespace rt {
 namespace {
 
-constexpr char kDefaultClass[] = "rt.Window";
+constexpr wchar_t kDefaultClass[] = L"rt.Window";
 constexpr UINT kDefaultClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
 // A window without an icon of its own shows the program's icon, by this resource name.
-constexpr char kProgramIcon[] = "DEFAULT_ICON";
+constexpr wchar_t kProgramIcon[] = L"DEFAULT_ICON";
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
 
@@ -35,7 +37,7 @@ DWORD WindowStyle(const WindowProperties& p) {
 
 UniqueIcon LoadProgramIcon(int size) {
   return UniqueIcon(static_cast<HICON>(
-      LoadImageA(GetModuleHandleA(nullptr), kProgramIcon, IMAGE_ICON, size, size, 0)));
+      LoadImageW(GetModuleHandleW(nullptr), kProgramIcon, IMAGE_ICON, size, size, 0)));
 }
 
 // The modifiers held with a key: a key counts together with them.
@@ -71,17 +73,10 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
 }
 
 bool RuntimeWindow::Build() {
-  static ATOM defaultClass = [] {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = kDefaultClassStyle;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));  // never erased
-    wc.lpszClassName = kDefaultClass;
-    return RegisterClassExA(&wc);
-  }();
+  static const bool defaultClass =
+      RegisterWindowClass(kDefaultClass, Proc, kDefaultClassStyle,
+                          LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)),
+                          static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));  // never erased
   if (!defaultClass) return false;
 
   const WindowProperties& p = design_.properties;
@@ -93,8 +88,8 @@ bool RuntimeWindow::Build() {
       break;
   }
   // WM_NCCREATE hands the new window to this object (window_).
-  if (!CreateWindowExA(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height, nullptr,
-                       nullptr, GetModuleHandleA(nullptr), this)) {
+  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height,
+                            nullptr, this)) {
     return false;
   }
   RECT r{};
@@ -105,8 +100,8 @@ bool RuntimeWindow::Build() {
   }
   bigIcon_ = LoadProgramIcon(kBigIconSize);
   smallIcon_ = LoadProgramIcon(kSmallIconSize);
-  SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-  SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   return true;
 }
 
@@ -132,13 +127,13 @@ void RuntimeWindow::Show() {
 LRESULT CALLBACK RuntimeWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   RuntimeWindow* self;
   if (msg == WM_NCCREATE) {
-    self = static_cast<RuntimeWindow*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self = static_cast<RuntimeWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     self->window_.reset(hwnd);
   } else {
-    self = reinterpret_cast<RuntimeWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    self = reinterpret_cast<RuntimeWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
-  if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   return self->OnMessage(msg, wp, lp);
 }
 
@@ -154,12 +149,12 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_NCDESTROY: {
-      const LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+      const LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
       OnNcDestroy();
       return r;
     }
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 // The system caps a window at a little more than the screen; the design's size stands even on a
@@ -241,7 +236,7 @@ bool RuntimeWindow::PreTranslate(const MSG& msg) {
   switch (msg.wParam) {
     case VK_ESCAPE:
       if (mods != 0 || !design_.properties.escCloses) return false;
-      SendMessageA(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // as from the close button
+      SendMessageW(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);  // as from the close button
       return true;
     case VK_RETURN:  // no default button and no focus moving on Enter
     case VK_F1:      // no help
@@ -291,7 +286,7 @@ void RuntimeWindow::OnDestroy() {
 }
 
 void RuntimeWindow::OnNcDestroy() {
-  SetWindowLongPtrA(window_.release(), GWLP_USERDATA, 0);
+  SetWindowLongPtrW(window_.release(), GWLP_USERDATA, 0);
   lastFocus_ = nullptr;
   stretched_ = StretchedCopy();
   picture_ = Picture();

@@ -9,7 +9,6 @@
 
 #include "app/extract/extract.h"
 #include "app/extract/path_rules.h"
-#include "app/extract/win32_fs.h"
 #include "tests/extract/test_files.h"
 #include "tests/extract/zip_builder.h"
 
@@ -383,11 +382,6 @@ TEST(Extract, GbkNames) {
   EXPECT_EQ(ziptest::Tree(s.destination),
             (Names{"\x81\x5C\\", "\x81\x5C\\\x81\x5C..a", "\xD6\xD0\xCE\xC4.txt"}));
   EXPECT_EQ(ziptest::Tree(s.folder).size(), 5u);
-}
-
-TEST(Extract, SystemLeadBytesAreGbkUnderCodePage936) {
-  ASSERT_EQ(GetACP(), 936u);
-  EXPECT_TRUE(extract::SystemLeadBytes() == extract::LeadBytes::Gbk());
 }
 
 // --- Times ----------------------------------------------------------------------------------

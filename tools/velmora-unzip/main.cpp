@@ -4,9 +4,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <optional>
+#include <string>
 
 #include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
+#include "runtime/win32/handles.h"
+#include "runtime/win32/text.h"
 
 namespace {
 
@@ -26,31 +31,36 @@ class PrintingSink final : public rt::EventSink {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The arguments arrive as UTF-16 whatever the system code page; the extraction takes GBK.
+int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: velmora-unzip ARCHIVE DESTINATION\n");
     return kUsageError;
   }
+  const std::optional<std::string> archive = rt::GbkName(argv[1], std::wcslen(argv[1]));
+  const std::optional<std::string> destination = rt::GbkName(argv[2], std::wcslen(argv[2]));
+  if (!archive || !destination) {
+    std::fprintf(stderr, "velmora-unzip: a path that GBK cannot spell\n");
+    return kUsageError;
+  }
   // The component's hidden window needs a parent; this one is never shown.
-  HWND parent = CreateWindowExA(0, "STATIC", "velmora-unzip", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (parent == nullptr) {
+  rt::UniqueWindow parent(CreateWindowExW(0, L"STATIC", L"velmora-unzip", WS_OVERLAPPED, 0, 0, 0, 0,
+                                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  if (!parent) {
     std::fprintf(stderr, "velmora-unzip: no window (error %lu)\n", GetLastError());
     return 1;
   }
   PrintingSink sink;
   std::unique_ptr<rt::ZipComponent> component = rt::ZipComponent::Create(
-      kWindowId, kComponentId, parent, &sink, extract::ExtractForComponent);
+      kWindowId, kComponentId, parent.get(), &sink, extract::ExtractForComponent);
   if (!component) {
     std::fprintf(stderr, "velmora-unzip: no component window (error %lu)\n", GetLastError());
-    DestroyWindow(parent);
     return 1;
   }
   const rt::ArgValue args[] = {rt::ComponentArg(rt::kZipComponentTypeCode, kWindowId, kComponentId),
-                               rt::TextArg(argv[1]), rt::TextArg(argv[2])};
+                               rt::TextArg(archive->c_str()), rt::TextArg(destination->c_str())};
   const rt::ArgValue result = rt::CallCommand(rt::ExtractCommand, 3, args);
   std::printf("result %d\n", static_cast<int>(rt::AsInt(result)));
-  component.reset();
-  DestroyWindow(parent);
+  component.reset();  // before its parent window
   return 0;
 }

@@ -1,5 +1,6 @@
-// Move-only owners of Win32 handles and GDI objects: each releases its handle once, with the
-// call that matches how it was made.
+// Move-only owners of every kind of Win32 handle and GDI object the program and its tests hold:
+// each releases its handle once, with the call that matches how it was made. One template, one
+// alias per kind; the scoped selections and paints at the end restore what they changed.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +35,12 @@ class UniqueHandleOf {
   Handle h_ = nullptr;
 };
 
+struct CloseHandleCall {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+struct FindCloseCall {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
 struct DestroyWindowCall {
   void operator()(HWND h) const { DestroyWindow(h); }
 };
@@ -46,12 +53,31 @@ struct DeleteDcCall {
 struct DestroyIconCall {
   void operator()(HICON h) const { DestroyIcon(h); }
 };
+struct FreeLibraryCall {
+  void operator()(HMODULE h) const { FreeLibrary(h); }
+};
+struct LocalFreeCall {
+  void operator()(void* h) const { LocalFree(h); }
+};
 
+// Kernel handles: files, folders, processes, threads, events. Functions that fail with
+// INVALID_HANDLE_VALUE (CreateFile) go through FromCreateFile, so that "empty" is always null.
+using UniqueHandle = UniqueHandleOf<HANDLE, CloseHandleCall>;
+inline UniqueHandle FromCreateFile(HANDLE h) {
+  return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+using UniqueFind = UniqueHandleOf<HANDLE, FindCloseCall>;  // FindFirstFile; same null rule
+inline UniqueFind FromFindFirst(HANDLE h) {
+  return UniqueFind(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
 using UniqueWindow = UniqueHandleOf<HWND, DestroyWindowCall>;
 using UniqueBitmap = UniqueHandleOf<HBITMAP, DeleteObjectCall>;
 using UniqueBrush = UniqueHandleOf<HBRUSH, DeleteObjectCall>;
-using UniqueMemoryDc = UniqueHandleOf<HDC, DeleteDcCall>;   // from CreateCompatibleDC
-using UniqueIcon = UniqueHandleOf<HICON, DestroyIconCall>;  // from LoadImage without LR_SHARED
+using UniqueFont = UniqueHandleOf<HFONT, DeleteObjectCall>;
+using UniqueMemoryDc = UniqueHandleOf<HDC, DeleteDcCall>;       // from CreateCompatibleDC
+using UniqueIcon = UniqueHandleOf<HICON, DestroyIconCall>;      // from LoadImage without LR_SHARED
+using UniqueModule = UniqueHandleOf<HMODULE, FreeLibraryCall>;  // from LoadLibraryEx
+using UniqueLocal = UniqueHandleOf<void*, LocalFreeCall>;       // memory the system allocated
 
 // An object selected into a DC for one scope; the DC's previous object comes back at the end.
 class ScopedSelect {
@@ -83,6 +109,22 @@ class PaintScope {
   HWND window_;  // not owned
   PAINTSTRUCT ps_{};
   HDC dc_;  // owned by the paint: released by EndPaint
+};
+
+// GetDC … ReleaseDC of one window (null: the screen).
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;  // not owned
+  HDC dc_;
 };
 
 }  // namespace rt

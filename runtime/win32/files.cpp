@@ -1,0 +1,216 @@
+#include "runtime/win32/files.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "runtime/win32/text.h"
+
+namespace rt {
+
+namespace {
+
+OsResult Outcome(BOOL ok) { return {ok != FALSE, ok ? 0u : static_cast<uint32_t>(GetLastError())}; }
+
+constexpr OsResult kNotGbk{false, ERROR_NO_UNICODE_TRANSLATION};
+
+FILETIME ToFileTime(uint64_t ticks) {
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+uint64_t ToTicks(const FILETIME& t) {
+  return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+OsResult Open(std::string_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+              UniqueHandle* out) {
+  const std::optional<WideText> name = WideName(path);
+  if (!name) return kNotGbk;
+  *out = FromCreateFile(
+      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr));
+  return Outcome(static_cast<bool>(*out));
+}
+
+// A path that Windows wrote into `units` (n of them), back as GBK within `limit` bytes.
+std::optional<std::string> Narrowed(const std::vector<wchar_t>& units, DWORD n, std::size_t limit) {
+  if (n == 0 || n >= units.size()) return std::nullopt;
+  std::optional<std::string> gbk = GbkName(units.data(), n);
+  if (!gbk || gbk->size() >= limit) return std::nullopt;
+  return gbk;
+}
+
+}  // namespace
+
+bool IsNotFound(uint32_t error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool IsAlreadyExists(uint32_t error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+OsResult RemoveFile(std::string_view path) {
+  const std::optional<WideText> name = WideName(path);
+  return name ? Outcome(DeleteFileW(name->c_str())) : kNotGbk;
+}
+
+// In UTF-16 throughout: the executable's path need not be GBK at all.
+OsResult EnterExecutableFolder() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return Outcome(FALSE);
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.size();
+  while (slash > 0 && path[slash - 1] != L'\\') --slash;
+  if (slash == 0) return {false, ERROR_BAD_PATHNAME};
+  // "C:\setup.exe" lives in "C:\", which keeps its backslash.
+  const std::size_t end = slash == 3 && path[1] == L':' ? slash : slash - 1;
+  path.resize(end);
+  path.push_back(L'\0');
+  return Outcome(SetCurrentDirectoryW(path.data()));
+}
+
+bool PathExists(std::string_view path) {
+  const std::optional<WideText> name = WideName(path);
+  return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+OsResult CreateFolder(std::string_view path) {
+  const std::optional<WideText> name = WideName(path);
+  return name ? Outcome(CreateDirectoryW(name->c_str(), nullptr)) : kNotGbk;
+}
+
+OsResult SetNormalAttributes(std::string_view path) {
+  const std::optional<WideText> name = WideName(path);
+  return name ? Outcome(SetFileAttributesW(name->c_str(), FILE_ATTRIBUTE_NORMAL)) : kNotGbk;
+}
+
+std::optional<std::string> FullPath(std::string_view path, std::size_t limit) {
+  const std::optional<WideText> name = WideName(path);
+  if (!name) return std::nullopt;
+  std::vector<wchar_t> units(limit);
+  const DWORD n =
+      GetFullPathNameW(name->c_str(), static_cast<DWORD>(units.size()), units.data(), nullptr);
+  return Narrowed(units, n, limit);
+}
+
+std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime) {
+  FILETIME asFileTime;
+  SYSTEMTIME local, utc;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime),
+                             &asFileTime) ||
+      !FileTimeToSystemTime(&asFileTime, &local)) {
+    return std::nullopt;
+  }
+  // The current zone with the daylight-saving rule for the date itself, not today's offset as
+  // LocalFileTimeToFileTime would take.
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return std::nullopt;
+  FILETIME result;
+  if (!SystemTimeToFileTime(&utc, &result)) return std::nullopt;
+  return ToTicks(result);
+}
+
+OsResult File::CreateNew(std::string_view path, uint32_t attributes, File* out) {
+  return Open(path, GENERIC_WRITE, 0, CREATE_NEW, attributes ? attributes : FILE_ATTRIBUTE_NORMAL,
+              &out->handle_);
+}
+
+OsResult File::CreateAlways(std::string_view path, uint32_t attributes, File* out) {
+  return Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
+              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &out->handle_);
+}
+
+OsResult File::OpenForReading(std::string_view path, File* out) {
+  return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+              &out->handle_);
+}
+
+OsResult File::OpenForQuery(std::string_view path, File* out) {
+  return Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+OsResult File::Close() {
+  if (!handle_) return {true, 0};
+  return Outcome(CloseHandle(handle_.release()));
+}
+
+OsResult File::Write(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(handle_.get(), p, static_cast<DWORD>(size), &written, nullptr)) {
+      return Outcome(FALSE);
+    }
+    if (written == 0) return {false, ERROR_WRITE_FAULT};
+    p += written;
+    size -= written;
+  }
+  return {true, 0};
+}
+
+OsResult File::Read(void* data, std::size_t size, std::size_t* got) {
+  char* p = static_cast<char*>(data);
+  *got = 0;
+  while (*got < size) {
+    DWORD n = 0;
+    if (!ReadFile(handle_.get(), p + *got, static_cast<DWORD>(size - *got), &n, nullptr)) {
+      return Outcome(FALSE);
+    }
+    if (n == 0) break;
+    *got += n;
+  }
+  return {true, 0};
+}
+
+OsResult File::Seek(int64_t offset, Origin origin, uint64_t* position) {
+  const DWORD method = origin == Origin::kBegin     ? FILE_BEGIN
+                       : origin == Origin::kCurrent ? FILE_CURRENT
+                                                    : FILE_END;
+  LARGE_INTEGER distance, moved;
+  distance.QuadPart = offset;
+  if (!SetFilePointerEx(handle_.get(), distance, &moved, method)) return Outcome(FALSE);
+  *position = static_cast<uint64_t>(moved.QuadPart);
+  return {true, 0};
+}
+
+bool File::IsDiskFile() const { return GetFileType(handle_.get()) == FILE_TYPE_DISK; }
+
+OsResult File::SetTimes(const FileTimes& times) {
+  FILETIME c, a, w;
+  if (times.creation) c = ToFileTime(*times.creation);
+  if (times.lastAccess) a = ToFileTime(*times.lastAccess);
+  if (times.lastWrite) w = ToFileTime(*times.lastWrite);
+  return Outcome(SetFileTime(handle_.get(), times.creation ? &c : nullptr,
+                             times.lastAccess ? &a : nullptr, times.lastWrite ? &w : nullptr));
+}
+
+// Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,
+// which costs Wine most of a millisecond.
+std::optional<Standing> File::Query() const {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle_.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle_.get(), FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return Standing{(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                  (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                  standard.NumberOfLinks};
+}
+
+std::optional<std::string> File::FinalPath(std::size_t limit) const {
+  std::vector<wchar_t> units(limit);
+  const DWORD n =
+      GetFinalPathNameByHandleW(handle_.get(), units.data(), static_cast<DWORD>(units.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  return Narrowed(units, n, limit);
+}
+
+}  // namespace rt

@@ -1,0 +1,93 @@
+// Files and folders by GBK name, through the …W functions: one thin wrapper per call, each
+// returning its outcome with the error code of a failure. A name that is not exactly GBK (see
+// text.h) reaches no file function: the call fails with ERROR_NO_UNICODE_TRANSLATION.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/win32/handles.h"
+#include "runtime/win32/os_result.h"
+
+namespace rt {
+
+// Removes the file, or the link, at `path`; never what a link points to.
+OsResult RemoveFile(std::string_view path);
+
+// Makes the running executable's folder the current folder.
+OsResult EnterExecutableFolder();
+
+// Something (a file or a folder) exists at `path`.
+bool PathExists(std::string_view path);
+
+OsResult CreateFolder(std::string_view path);
+
+// Clears read-only, hidden, system and archive.
+OsResult SetNormalAttributes(std::string_view path);
+
+// The path Windows makes of `path` (the current folder put in front, "." and ".." resolved), as
+// GBK; nothing when it fails, does not convert back exactly or holds `limit` bytes or more.
+std::optional<std::string> FullPath(std::string_view path, std::size_t limit);
+
+bool IsAlreadyExists(uint32_t error);
+
+// File times as 100 ns ticks since 1601-01-01 UTC; absent ones are left as they are.
+struct FileTimes {
+  std::optional<uint64_t> creation;
+  std::optional<uint64_t> lastAccess;
+  std::optional<uint64_t> lastWrite;
+};
+
+// A DOS date (high half) and time (low half), local time, as a UTC file time, by the time-zone
+// rules in force on that date (summer time for a summer date, whatever today's is); nothing when
+// the fields do not form a valid date and time.
+std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime);
+
+// What an open handle shows of its file.
+struct Standing {
+  bool folder;
+  bool reparsePoint;  // a link or a junction
+  uint32_t links;     // hard links to the same data
+};
+
+// An open file or folder handle, closed when the object goes.
+class File {
+ public:
+  // A file that must not exist yet (not even as a dangling link), for writing only, shared with
+  // nobody, with `attributes` (FILE_ATTRIBUTE_* bits, which are the DOS attribute bits; 0: a plain
+  // file).
+  static OsResult CreateNew(std::string_view path, uint32_t attributes, File* out);
+  // The same, replacing any file at `path`.
+  static OsResult CreateAlways(std::string_view path, uint32_t attributes, File* out);
+  // An existing file for reading, shared with other readers only.
+  static OsResult OpenForReading(std::string_view path, File* out);
+  // A file or folder, for its attributes only, whoever else has it open.
+  static OsResult OpenForQuery(std::string_view path, File* out);
+
+  bool IsOpen() const { return static_cast<bool>(handle_); }
+  // CloseHandle; closed afterwards whatever the outcome.
+  OsResult Close();
+
+  // Writes all `size` bytes.
+  OsResult Write(const void* data, std::size_t size);
+  enum class Origin { kBegin, kCurrent, kEnd };
+  // Moves the file pointer; `position` gets the new one, from the start of the file.
+  OsResult Seek(int64_t offset, Origin origin, uint64_t* position);
+  // Reads up to `size` bytes, fewer only at the end of the file.
+  OsResult Read(void* data, std::size_t size, std::size_t* got);
+  bool IsDiskFile() const;
+  OsResult SetTimes(const FileTimes& times);
+  std::optional<Standing> Query() const;
+  // Where the handle leads, links and junctions followed, as GBK (with the \\?\ prefix that
+  // Windows puts before it); nothing when it does not convert back exactly or holds `limit`
+  // bytes or more.
+  std::optional<std::string> FinalPath(std::size_t limit) const;
+
+ private:
+  UniqueHandle handle_;
+};
+
+}  // namespace rt
