@@ -14,7 +14,7 @@
 #include "runtime/core/startup.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
-#include "ui/libraries.h"
+#include "app/program.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ rt::ProgramHeader g_program{};
 
 void MakeVariant() {
   g_components.assign(g_window.components, g_window.components + g_window.componentCount);
-  g_libraries.assign(ui::kLibraries, ui::kLibraries + ui::kLibraryCount);
+  g_libraries.assign(app::kLibraries, app::kLibraries + app::kLibraryCount);
   if (VARIANT_IS(broken_picture)) {
     g_window.properties.picture = kNotAJpeg;
     g_window.properties.pictureSize = &kNotAJpegSize;

@@ -17,15 +17,15 @@
 #include "tests/driver/driver.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
-#include "ui/libraries.h"
+#include "app/program.h"
 
 namespace {
 
 int g_clicks = 0;
 void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
 const rt::Routine kRoutines[] = {CountClick};
-const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         ui::kLibraries,
-                                 ui::kLibraryCount,     kRoutines, 1};
+const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         app::kLibraries,
+                                 app::kLibraryCount,     kRoutines, 1};
 
 class Machinery : public testing::Test {
  protected:

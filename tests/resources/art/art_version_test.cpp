@@ -77,7 +77,7 @@ TEST(ArtVersion, Strings) {
       << "the name, a line break, then the paragraph";
   EXPECT_GT(description.size(), 60u);
   EXPECT_EQ(description.find(L"\r\n", 9), std::wstring::npos) << "one paragraph";
-  for (const wchar_t* said : {L"32", L"x86", L"Windows XP", L"Windows 11", kCompany.c_str()}) {
+  for (const wchar_t* said : {L"32", L"x86", L"Windows 7 SP1", L"Windows 11", kCompany.c_str()}) {
     EXPECT_NE(description.find(said), std::wstring::npos)
         << "the paragraph names " << std::string(said, said + wcslen(said));
   }

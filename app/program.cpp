@@ -1,11 +1,13 @@
-#include "ui/libraries.h"
+#include "app/program.h"
 
 #include "app/extract/component_operation.h"
+#include "app/install_action.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
+#include "ui/installer_window.h"
 
-namespace ui {
+namespace app {
 namespace {
 
 constexpr uint32_t kCompressionLibrary = 2;
@@ -23,9 +25,19 @@ constexpr rt::ComponentType kCompressionTypes[] = {
 constexpr rt::Library kCompression{kCompressionLibrary, kCompressionTypes,
                                    sizeof kCompressionTypes / sizeof kCompressionTypes[0]};
 
+void RunInstallAction(rt::ArgValue*, int, const rt::ArgValue*) { InstallAction(); }
+
+const rt::Routine kRoutines[] = {RunInstallAction};
+static_assert(ui::kInstallActionRoutine == 0, "the design's click runs kRoutines[0]");
+
 }  // namespace
 
 const rt::Library* const kLibraries[] = {&rt::CoreLibrary(), &kCompression};
 const size_t kLibraryCount = sizeof kLibraries / sizeof kLibraries[0];
 
-}  // namespace ui
+const rt::ProgramHeader kProgram{
+    &ui::kInstallerWindow, 1,         kLibraries,
+    kLibraryCount,         kRoutines, sizeof kRoutines / sizeof kRoutines[0],
+};
+
+}  // namespace app
