@@ -1,11 +1,14 @@
 // The installer's constants as they lie in the image, and the product that the payload carries:
-// its programs start and close cleanly, its runtime modules load and work.
+// its programs start and close cleanly and show their Chinese names and texts on any system code
+// page, its runtime modules load and work.
 //   payload_test ARCHIVE FOLDER   (Unix paths: the packed archive and the folder packed into it)
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,83 +92,244 @@ TEST(Constants, PayloadArchiveIsByteArrayOfThePackedArchive) {
             0);
 }
 
+// ---- The product's programs, read back as the user sees them, in UTF-16 ----------------------
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+struct TitleSearch {
+  DWORD process;
+  const std::wstring& title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM p) {
+  auto* s = reinterpret_cast<TitleSearch*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != s->process || !IsWindowVisible(window) || TextOf(window) != s->title) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+
+// A visible top-level window of the process with this title; nullptr while there is none.
+HWND FindTitled(DWORD process, const std::wstring& title) {
+  TitleSearch search{process, title, nullptr};
+  EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitTitled(DWORD process, const std::wstring& title) {
+  HWND window = nullptr;
+  driver::wait_until([&] { return (window = FindTitled(process, title)) != nullptr; },
+                     driver::kDefaultTimeoutMs, "a window with the expected title");
+  return window;
+}
+
+BOOL CALLBACK AddChild(HWND child, LPARAM children) {
+  reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::vector<std::wstring> ListItems(HWND list) {
+  std::vector<std::wstring> items;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring item(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    item.resize(static_cast<size_t>(
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+    items.push_back(item);
+  }
+  return items;
+}
+
+// A product program started by its Unicode path (its name may be Chinese, which no other code
+// page than 936 spells) in a job that ends it, and whatever it starts, when the job is let go.
+struct Started {
+  driver::UniqueHandle job;  // closed last: JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
+  driver::UniqueHandle process;
+  DWORD id = 0;
+};
+
+Started Start(const std::wstring& folder, const std::wstring& file) {
+  Started started;
+  started.job = driver::UniqueHandle(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!started.job || !SetInformationJobObject(started.job.get(), JobObjectExtendedLimitInformation,
+                                               &limits, sizeof limits)) {
+    ADD_FAILURE() << "no job object: " << GetLastError();
+    return started;
+  }
+  std::wstring path = folder + L"\\" + file;
+  std::wstring command = L"\"" + path + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, folder.c_str(), &startup, &info)) {
+    ADD_FAILURE() << "CreateProcessW: " << GetLastError();
+    return started;
+  }
+  started.process = driver::UniqueHandle(info.hProcess);
+  driver::UniqueHandle thread(info.hThread);
+  started.id = info.dwProcessId;
+  EXPECT_TRUE(AssignProcessToJobObject(started.job.get(), info.hProcess)) << GetLastError();
+  ResumeThread(info.hThread);
+  return started;
+}
+
+// Closes the window and expects its process to end with exit code 0.
+void CloseAndExpectExitZero(HWND window, HANDLE process) {
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process, driver::kDefaultTimeoutMs), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process, &code);
+  EXPECT_EQ(code, 0u);
+}
+
+std::wstring ProductFolder() { return FromGbk(Argument(1).c_str()); }
+
+// The bench runs this program once per system code page; the product's programs must look the
+// same on each.
+TEST(CodePage, IsTheOneTheBenchWasAskedFor) {
+  char asked[8] = {};
+  if (GetEnvironmentVariableA("VELMORA_CODE_PAGE", asked, sizeof asked) == 0) {
+    GTEST_SKIP() << "not run on the bench";
+  }
+  EXPECT_EQ(std::to_string(GetACP()), asked);
+}
+
 struct ProgramCase {
-  const char* file;
-  const char* title;  // GBK
+  const char* name;
+  const wchar_t* file;
+  const wchar_t* title;
 };
 
 const ProgramCase kPrograms[] = {
-    {"Launcher.exe", "Velmora 启动器"},
-    {"Preview.exe", "Velmora 查看器 - Template.cpp"},
-    {"调色板.exe", "Velmora 调色板"},
+    {"Launcher", L"Launcher.exe", L"Velmora 启动器"},
+    {"Preview", L"Preview.exe", L"Velmora 查看器 - Template.cpp"},
+    {"Palette", L"调色板.exe", L"Velmora 调色板"},
 };
 
 class Program : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Program, StartsShowsItsWindowAndExitsZeroOnClose) {
-  std::string folder = Argument(1);
-  ASSERT_FALSE(folder.empty());
-  driver::Process process = driver::Process::start(folder + "\\" + GetParam().file, {}, folder);
-  ASSERT_TRUE(process.valid());
-  HWND window = driver::wait_window(process.id(), {GetParam().title, "", true});
+  ASSERT_FALSE(ProductFolder().empty());
+  Started program = Start(ProductFolder(), GetParam().file);
+  ASSERT_TRUE(program.process);
+  HWND window = WaitTitled(program.id, GetParam().title);
   ASSERT_NE(window, nullptr);
-  driver::WindowInfo info = driver::read_window(window);
-  EXPECT_GT(info.client.right, 0);
-  EXPECT_GT(info.client.bottom, 0);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(process.wait_exit());
-  EXPECT_EQ(process.exit_code(), 0u);
+  RECT client = {};
+  GetClientRect(window, &client);
+  EXPECT_GT(client.right, 0);
+  EXPECT_GT(client.bottom, 0);
+  CloseAndExpectExitZero(window, program.process.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Payload, Program, testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Payload, Program, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<ProgramCase>& i) { return i.param.name; });
 
 TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
-  std::string folder = Argument(1);
-  driver::Process launcher = driver::Process::start(folder + "\\Launcher.exe", {}, folder);
-  ASSERT_TRUE(launcher.valid());
-  HWND window = driver::wait_window(launcher.id(), {"Velmora 启动器", "", true});
+  Started launcher = Start(ProductFolder(), L"Launcher.exe");
+  ASSERT_TRUE(launcher.process);
+  HWND window = WaitTitled(launcher.id, L"Velmora 启动器");
   ASSERT_NE(window, nullptr);
   HWND list = nullptr;
   HWND view = nullptr;
-  for (const driver::ChildInfo& child : driver::children(window)) {
-    if (child.class_name == "ListBox") list = child.hwnd;
-    if (child.text == "查看示例") view = child.hwnd;
+  std::vector<std::wstring> buttons;
+  for (HWND child : ChildrenOf(window)) {
+    if (ClassOf(child) == L"ListBox") list = child;
+    if (ClassOf(child) == L"Button") buttons.push_back(TextOf(child));
+    if (TextOf(child) == L"查看示例") view = child;
   }
+  EXPECT_EQ(buttons, (std::vector<std::wstring>{L"查看示例", L"打开调色板"}));
   ASSERT_NE(list, nullptr);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 6);
-  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(ListItems(list),
+            (std::vector<std::wstring>{L"01_问候.cpp", L"02_温度换算.cpp", L"03_猜数字.cpp",
+                                       L"04_九九乘法表.cpp", L"05_素数筛.cpp", L"06_算法集.cpp"}));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
 
   // The first example, selected at start, opens in the viewer.
-  SendMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view), BN_CLICKED),
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view), BN_CLICKED),
                reinterpret_cast<LPARAM>(view));
   HWND viewer = nullptr;
-  driver::wait_until([&] { return (viewer = FindWindowA("VelmoraPreview", nullptr)) != nullptr; },
+  driver::wait_until([&] { return (viewer = FindWindowW(L"VelmoraPreview", nullptr)) != nullptr; },
                      driver::kDefaultTimeoutMs, "the viewer's window");
   ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(driver::window_text(viewer), "Velmora 查看器 - 01_问候.cpp");
+  EXPECT_EQ(TextOf(viewer), L"Velmora 查看器 - 01_问候.cpp");
   DWORD viewerId = 0;
   GetWindowThreadProcessId(viewer, &viewerId);
   driver::UniqueHandle viewerProcess(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, viewerId));
-  PostMessageA(viewer, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(viewerProcess.get(), driver::kDefaultTimeoutMs), WAIT_OBJECT_0);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(launcher.wait_exit());
-  EXPECT_EQ(launcher.exit_code(), 0u);
+  CloseAndExpectExitZero(viewer, viewerProcess.get());
+  CloseAndExpectExitZero(window, launcher.process.get());
 }
+
+// ---- The runtime modules --------------------------------------------------------------------
 
 // Each runtime module loads from the product folder and answers one call.
 struct ModuleCase {
+  const char* name;
   const char* file;
   const char* function;
   bool (*check)(FARPROC);
 };
 
+// The text column of vm_draw_numbered_lines starts after four digits and one line height.
+int NumberedTextColumn(HDC dc) {
+  SIZE digits;
+  GetTextExtentPoint32W(dc, L"0000", 4, &digits);
+  TEXTMETRICW metrics;
+  GetTextMetricsW(dc, &metrics);
+  return digits.cx + metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// Draws `draw` on a white canvas in black, the default GUI font; returns the pixels row by row.
+std::vector<COLORREF> Drawn(int width, int height, const std::function<void(HDC)>& draw) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT all = {0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  draw(dc);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return pixels;
+}
+
 const ModuleCase kModules[] = {
-    {"Maths.dll", "vm_gcd",
+    {"Maths", "Maths.dll", "vm_gcd",
      [](FARPROC f) { return reinterpret_cast<int (*)(int, int)>(f)(84, 36) == 12; }},
-    {"Render.dll", "vm_fill_rect",
+    {"Render", "Render.dll", "vm_fill_rect",
      [](FARPROC f) {
        HDC dc = CreateCompatibleDC(nullptr);
        HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
@@ -178,7 +342,7 @@ const ModuleCase kModules[] = {
        DeleteDC(dc);
        return ok;
      }},
-    {"Shapes.dll", "vm_draw_emblem",
+    {"Shapes", "Shapes.dll", "vm_draw_emblem",
      [](FARPROC f) {
        HDC dc = CreateCompatibleDC(nullptr);
        HDC screen = GetDC(nullptr);
@@ -194,26 +358,42 @@ const ModuleCase kModules[] = {
        DeleteDC(dc);
        return ok;
      }},
-    {"Strings.dll", "vm_gbk_length",
+    {"Strings", "Strings.dll", "vm_gbk_length",
      [](FARPROC f) { return reinterpret_cast<int (*)(const char*)>(f)("示例ab") == 4; }},
-    {"Text.dll", "vm_count_lines",
+    {"TextLines", "Text.dll", "vm_count_lines",
      [](FARPROC f) {
        return reinterpret_cast<int (*)(const char*, int)>(f)("a\r\nb\r\nc", 7) == 3;
      }},
-    {"Utils.dll", "vm_file_name",
+    // A GBK line of an example shows its Chinese characters, whatever the system code page.
+    {"TextGbkLine", "Text.dll", "vm_draw_numbered_lines",
      [](FARPROC f) {
-       return std::strcmp(reinterpret_cast<const char* (*)(const char*)>(f)("C:\\a\\示例.cpp"),
-                          "示例.cpp") == 0;
+       using DrawLines = void (*)(HDC, int, int, const char*, int, int, int, COLORREF, COLORREF);
+       constexpr char kLine[] = "\xCA\xBE\xC0\xFD";  // GBK of 示例
+       constexpr int kWidth = 160;
+       constexpr int kHeight = 24;
+       // The line number drawn in white on white: only the line's own characters show.
+       std::vector<COLORREF> lines = Drawn(kWidth, kHeight, [&](HDC dc) {
+         reinterpret_cast<DrawLines>(f)(dc, 0, 0, kLine, 4, 0, 1, RGB(0, 0, 0), RGB(255, 255, 255));
+       });
+       std::vector<COLORREF> expected = Drawn(
+           kWidth, kHeight, [](HDC dc) { TextOutW(dc, NumberedTextColumn(dc), 0, L"示例", 2); });
+       std::vector<COLORREF> blank = Drawn(kWidth, kHeight, [](HDC) {});
+       return lines == expected && expected != blank;
      }},
-    {"Window.dll", "vm_open_window",
+    {"Utils", "Utils.dll", "vm_file_name",
      [](FARPROC f) {
-       using Open = HWND (*)(const char*, const char*, int, int, WNDPROC, void*);
-       HWND window = reinterpret_cast<Open>(f)("PayloadTestWindow", "窗口", 200, 100,
-                                               DefWindowProcA, nullptr);
+       return std::wcscmp(
+                  reinterpret_cast<const wchar_t* (*)(const wchar_t*)>(f)(L"C:\\a\\示例.cpp"),
+                  L"示例.cpp") == 0;
+     }},
+    {"Window", "Window.dll", "vm_open_window",
+     [](FARPROC f) {
+       using Open = HWND (*)(const wchar_t*, const wchar_t*, int, int, WNDPROC, void*);
+       HWND window = reinterpret_cast<Open>(f)(L"PayloadTestWindow", L"窗口", 200, 100,
+                                               DefWindowProcW, nullptr);
        RECT client = {};
        bool ok = window != nullptr && IsWindowVisible(window) && GetClientRect(window, &client) &&
-                 client.right == 200 && client.bottom == 100 &&
-                 driver::window_text(window) == "窗口";
+                 client.right == 200 && client.bottom == 100 && TextOf(window) == L"窗口";
        if (window != nullptr) DestroyWindow(window);
        return ok;
      }},
@@ -232,6 +412,7 @@ TEST_P(Module, LoadsAndAnswers) {
   FreeLibrary(module);
 }
 
-INSTANTIATE_TEST_SUITE_P(Payload, Module, testing::ValuesIn(kModules));
+INSTANTIATE_TEST_SUITE_P(Payload, Module, testing::ValuesIn(kModules),
+                         [](const testing::TestParamInfo<ModuleCase>& i) { return i.param.name; });
 
 }  // namespace

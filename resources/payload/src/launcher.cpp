@@ -17,57 +17,57 @@ constexpr int kViewId = 102;
 constexpr int kPaletteId = 103;
 constexpr COLORREF kSlate = RGB(0x24, 0x33, 0x4A);
 constexpr COLORREF kSlateLight = RGB(0x34, 0x48, 0x66);
-constexpr char kExamplesFolder[] = "示例\\";
-constexpr char kViewer[] = "Preview.exe";
-constexpr char kPalette[] = "调色板.exe";
+constexpr wchar_t kExamplesFolder[] = L"示例\\";
+constexpr wchar_t kViewer[] = L"Preview.exe";
+constexpr wchar_t kPalette[] = L"调色板.exe";
 
 struct Launcher {
-  char folder[MAX_PATH];
+  wchar_t folder[MAX_PATH];
   HWND list;
 };
 
 void FillExamples(Launcher* app) {
-  char examples[MAX_PATH];
-  char pattern[MAX_PATH];
-  vm_join_path(examples, sizeof examples, app->folder, kExamplesFolder);
-  vm_join_path(pattern, sizeof pattern, examples, "*.cpp");
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
+  wchar_t examples[MAX_PATH];
+  wchar_t pattern[MAX_PATH];
+  vm_join_path(examples, MAX_PATH, app->folder, kExamplesFolder);
+  vm_join_path(pattern, MAX_PATH, examples, L"*.cpp");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    SendMessageA(app->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
-  } while (FindNextFileA(search, &found));
+    SendMessageW(app->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
-  SendMessageA(app->list, LB_SETCURSEL, 0, 0);
+  SendMessageW(app->list, LB_SETCURSEL, 0, 0);
 }
 
-void StartProgram(const Launcher* app, const char* program, const char* argument) {
-  char path[MAX_PATH];
-  vm_join_path(path, sizeof path, app->folder, program);
+void StartProgram(const Launcher* app, const wchar_t* program, const wchar_t* argument) {
+  wchar_t path[MAX_PATH];
+  vm_join_path(path, MAX_PATH, app->folder, program);
   if (!vm_start_program(path, argument)) {
-    MessageBoxA(nullptr, path, "无法启动程序", MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, path, L"无法启动程序", MB_OK | MB_ICONWARNING);
   }
 }
 
 void ViewSelected(const Launcher* app) {
-  LRESULT index = SendMessageA(app->list, LB_GETCURSEL, 0, 0);
+  LRESULT index = SendMessageW(app->list, LB_GETCURSEL, 0, 0);
   if (index == LB_ERR) return;
-  char name[MAX_PATH];
-  if (SendMessageA(app->list, LB_GETTEXTLEN, index, 0) >= MAX_PATH) return;
-  SendMessageA(app->list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name));
-  char examples[MAX_PATH];
-  char file[MAX_PATH];
-  vm_join_path(examples, sizeof examples, app->folder, kExamplesFolder);
-  if (vm_join_path(file, sizeof file, examples, name) < 0) return;
+  wchar_t name[MAX_PATH];
+  if (SendMessageW(app->list, LB_GETTEXTLEN, index, 0) >= MAX_PATH) return;
+  SendMessageW(app->list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name));
+  wchar_t examples[MAX_PATH];
+  wchar_t file[MAX_PATH];
+  vm_join_path(examples, MAX_PATH, app->folder, kExamplesFolder);
+  if (vm_join_path(file, MAX_PATH, examples, name) < 0) return;
   StartProgram(app, kViewer, file);
 }
 
-HWND Control(HWND parent, const char* type, const char* text, DWORD style, int x, int y, int w,
-             int h, int id) {
-  HWND control = CreateWindowExA(0, type, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w,
+HWND Control(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y,
+             int w, int h, int id) {
+  HWND control = CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w,
                                  h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                 GetModuleHandleA(nullptr), nullptr);
-  SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                FALSE);
   return control;
 }
@@ -82,22 +82,23 @@ void Paint(HWND window) {
   IntersectClipRect(dc, 0, 0, kWidth, kBanner);
   vm_draw_emblem(dc, 52, 44, 28);
   RestoreDC(dc, saved);
-  vm_draw_text(dc, 108, 28, "Velmora", RGB(0xFF, 0xFF, 0xFF));
-  vm_draw_text(dc, 108, 50, "程序启动器：选择一个示例，或打开调色板", RGB(0xC8, 0xD2, 0xE0));
-  vm_draw_text(dc, 20, kBanner + 12, "示例程序", RGB(0x30, 0x30, 0x30));
+  vm_draw_text(dc, 108, 28, L"Velmora", RGB(0xFF, 0xFF, 0xFF));
+  vm_draw_text(dc, 108, 50, L"程序启动器：选择一个示例，或打开调色板", RGB(0xC8, 0xD2, 0xE0));
+  vm_draw_text(dc, 20, kBanner + 12, L"示例程序", RGB(0x30, 0x30, 0x30));
   EndPaint(window, &ps);
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-  auto* app = reinterpret_cast<Launcher*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* app = reinterpret_cast<Launcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_CREATE: {
-      app = static_cast<Launcher*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
-      app->list = Control(window, "LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT, 20,
-                          kBanner + 32, 320, 210, kListId);
-      Control(window, "BUTTON", "查看示例", BS_DEFPUSHBUTTON, 360, kBanner + 32, 140, 30, kViewId);
-      Control(window, "BUTTON", "打开调色板", BS_PUSHBUTTON, 360, kBanner + 72, 140, 30,
+      app = static_cast<Launcher*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
+      app->list = Control(window, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT,
+                          20, kBanner + 32, 320, 210, kListId);
+      Control(window, L"BUTTON", L"查看示例", BS_DEFPUSHBUTTON, 360, kBanner + 32, 140, 30,
+              kViewId);
+      Control(window, L"BUTTON", L"打开调色板", BS_PUSHBUTTON, 360, kBanner + 72, 140, 30,
               kPaletteId);
       FillExamples(app);
       return 0;
@@ -111,7 +112,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PAINT: Paint(window); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wp, lp);
+    default: return DefWindowProcW(window, message, wp, lp);
   }
 }
 
@@ -119,8 +120,8 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Launcher app = {};
-  if (vm_program_folder(app.folder, sizeof app.folder) == 0) return 1;
-  if (vm_open_window("VelmoraLauncher", "Velmora 启动器", kWidth, kHeight, Procedure, &app) ==
+  if (vm_program_folder(app.folder, MAX_PATH) == 0) return 1;
+  if (vm_open_window(L"VelmoraLauncher", L"Velmora 启动器", kWidth, kHeight, Procedure, &app) ==
       nullptr)
     return 1;
   return vm_run_messages();

@@ -21,7 +21,7 @@ constexpr int kHeight = 2 * kMargin + kRows * kCell;
 constexpr COLORREF kBases[kRows] = {RGB(0xF0, 0x5A, 0x4F), RGB(0x24, 0x33, 0x4A),
                                     RGB(0x3C, 0x9D, 0x8F), RGB(0xE8, 0xB0, 0x3A)};
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
-constexpr char kTitle[] = "Velmora 调色板";
+constexpr wchar_t kTitle[] = L"Velmora 调色板";
 
 COLORREF Swatch(int row, int column) {
   // Each row fades from its base colour towards white.
@@ -38,8 +38,8 @@ void Paint(HWND window) {
       int y = kMargin + row * kCell;
       RECT swatch = {x, y, x + kSwatch, y + kSwatch};
       vm_fill_panel(dc, &swatch, 10, Swatch(row, column));
-      char label[8];
-      vm_format_colour(label, sizeof label, Swatch(row, column));
+      wchar_t label[8];
+      vm_format_colour(label, 8, Swatch(row, column));
       vm_draw_text(dc, x + 2, y + kSwatch + 2, label, RGB(0x50, 0x50, 0x50));
     }
   }
@@ -50,11 +50,12 @@ void ShowSwatch(HWND window, int x, int y) {
   int column = (x - kMargin) / kCell;
   int row = (y - kMargin) / kCell;
   if (x < kMargin || y < kMargin || column >= kColumns || row >= kRows) return;
-  char title[32];
-  int n = vm_copy_text(title, sizeof title, kTitle);
-  title[n] = ' ';
-  vm_format_colour(title + n + 1, static_cast<int>(sizeof title) - n - 1, Swatch(row, column));
-  SetWindowTextA(window, title);
+  constexpr int kTitleSize = 32;
+  wchar_t title[kTitleSize];
+  int n = vm_copy_text(title, kTitleSize, kTitle);
+  title[n] = L' ';
+  vm_format_colour(title + n + 1, kTitleSize - n - 1, Swatch(row, column));
+  SetWindowTextW(window, title);
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -64,14 +65,14 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
       ShowSwatch(window, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wp, lp);
+    default: return DefWindowProcW(window, message, wp, lp);
   }
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (vm_open_window("VelmoraPalette", kTitle, kWidth, kHeight, Procedure, nullptr) == nullptr)
+  if (vm_open_window(L"VelmoraPalette", kTitle, kWidth, kHeight, Procedure, nullptr) == nullptr)
     return 1;
   return vm_run_messages();
 }

@@ -12,10 +12,10 @@ namespace {
 constexpr int kWidth = 720;
 constexpr int kHeight = 520;
 constexpr int kMargin = 8;
-constexpr char kDefaultFile[] = "Template.cpp";
+constexpr wchar_t kDefaultFile[] = L"Template.cpp";
 
 struct Document {
-  char path[MAX_PATH];
+  wchar_t path[MAX_PATH];
   char* text;  // owned: vm_read_file's buffer
   int size;
   int lines;
@@ -23,22 +23,22 @@ struct Document {
 };
 
 // The first argument of the command line, without its quotes.
-void FirstArgument(char* out, int size) {
-  const char* p = GetCommandLineA();
-  if (*p == '"') {
-    for (++p; *p != '\0' && *p != '"'; ++p) {
+void FirstArgument(wchar_t* out, int size) {
+  const wchar_t* p = GetCommandLineW();
+  if (*p == L'"') {
+    for (++p; *p != L'\0' && *p != L'"'; ++p) {
     }
-    if (*p == '"') ++p;
+    if (*p == L'"') ++p;
   } else {
-    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+    while (*p != L'\0' && *p != L' ' && *p != L'\t') ++p;
   }
-  while (*p == ' ' || *p == '\t') ++p;
+  while (*p == L' ' || *p == L'\t') ++p;
   int n = 0;
-  bool quoted = *p == '"';
+  bool quoted = *p == L'"';
   if (quoted) ++p;
-  while (*p != '\0' && (quoted ? *p != '"' : true) && n + 1 < size) out[n++] = *p++;
-  while (!quoted && n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t')) --n;
-  out[n] = '\0';
+  while (*p != L'\0' && (quoted ? *p != L'"' : true) && n + 1 < size) out[n++] = *p++;
+  while (!quoted && n > 0 && (out[n - 1] == L' ' || out[n - 1] == L'\t')) --n;
+  out[n] = L'\0';
 }
 
 int VisibleLines(HWND window) {
@@ -71,18 +71,18 @@ void Paint(HWND window, const Document* doc) {
     vm_draw_numbered_lines(dc, kMargin, kMargin, doc->text, doc->size, doc->top,
                            VisibleLines(window) + 1, RGB(0x20, 0x20, 0x20), RGB(0x98, 0x98, 0x98));
   } else {
-    vm_draw_text(dc, kMargin, kMargin, "无法读取文件：", RGB(0xB0, 0x30, 0x30));
+    vm_draw_text(dc, kMargin, kMargin, L"无法读取文件：", RGB(0xB0, 0x30, 0x30));
     vm_draw_text(dc, kMargin, kMargin + vm_line_height(dc), doc->path, RGB(0x20, 0x20, 0x20));
   }
   EndPaint(window, &ps);
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
-  auto* doc = reinterpret_cast<Document*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* doc = reinterpret_cast<Document*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_CREATE:
-      doc = static_cast<Document*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
+      doc = static_cast<Document*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(doc));
       ScrollTo(window, doc, 0);
       return 0;
     case WM_VSCROLL: {
@@ -109,7 +109,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
         case VK_NEXT: ScrollTo(window, doc, doc->top + page); break;
         case VK_HOME: ScrollTo(window, doc, 0); break;
         case VK_END: ScrollTo(window, doc, doc->lines); break;
-        default: return DefWindowProcA(window, message, wp, lp);
+        default: return DefWindowProcW(window, message, wp, lp);
       }
       return 0;
     }
@@ -118,7 +118,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_PAINT: Paint(window, doc); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wp, lp);
+    default: return DefWindowProcW(window, message, wp, lp);
   }
 }
 
@@ -126,17 +126,18 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Document doc = {};
-  FirstArgument(doc.path, sizeof doc.path);
-  if (doc.path[0] == '\0') {
-    char folder[MAX_PATH];
-    if (vm_program_folder(folder, sizeof folder) == 0) return 1;
-    vm_join_path(doc.path, sizeof doc.path, folder, kDefaultFile);
+  FirstArgument(doc.path, MAX_PATH);
+  if (doc.path[0] == L'\0') {
+    wchar_t folder[MAX_PATH];
+    if (vm_program_folder(folder, MAX_PATH) == 0) return 1;
+    vm_join_path(doc.path, MAX_PATH, folder, kDefaultFile);
   }
   doc.text = vm_read_file(doc.path, &doc.size);
   doc.lines = doc.text != nullptr ? vm_count_lines(doc.text, doc.size) : 0;
-  char title[MAX_PATH + 32];
-  vm_join_path(title, sizeof title, "Velmora 查看器 - ", vm_file_name(doc.path));
-  HWND window = vm_open_window("VelmoraPreview", title, kWidth, kHeight, Procedure, &doc);
+  constexpr int kTitleSize = MAX_PATH + 32;
+  wchar_t title[kTitleSize];
+  vm_join_path(title, kTitleSize, L"Velmora 查看器 - ", vm_file_name(doc.path));
+  HWND window = vm_open_window(L"VelmoraPreview", title, kWidth, kHeight, Procedure, &doc);
   int code = window != nullptr ? vm_run_messages() : 1;
   vm_free_file(doc.text);
   return code;

@@ -34,21 +34,35 @@ int NextLine(const char* text, int size, int at) {
   return at < size ? at + 1 : size;
 }
 
+constexpr UINT kGbk = 936;
+
+// Draws `length` bytes of GBK at (x, y), tabs expanded from x.
+void DrawGbkLine(HDC dc, int x, int y, const char* line, int length) {
+  int units = MultiByteToWideChar(kGbk, 0, line, length, nullptr, 0);
+  if (units <= 0) return;
+  HANDLE heap = GetProcessHeap();
+  auto* wide = static_cast<wchar_t*>(HeapAlloc(heap, 0, sizeof(wchar_t) * units));
+  if (wide == nullptr) return;
+  MultiByteToWideChar(kGbk, 0, line, length, wide, units);
+  TabbedTextOutW(dc, x, y, wide, units, 0, nullptr, x);
+  HeapFree(heap, 0, wide);
+}
+
 }  // namespace
 
 int vm_line_height(HDC dc) {
   FontScope font(dc);
-  TEXTMETRICA metrics;
-  GetTextMetricsA(dc, &metrics);
+  TEXTMETRICW metrics;
+  GetTextMetricsW(dc, &metrics);
   return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
-void vm_draw_text(HDC dc, int x, int y, const char* text, COLORREF colour) {
+void vm_draw_text(HDC dc, int x, int y, const wchar_t* text, COLORREF colour) {
   FontScope font(dc);
   COLORREF old = SetTextColor(dc, colour);
   int n = 0;
-  while (text[n] != '\0') ++n;
-  TextOutA(dc, x, y, text, n);
+  while (text[n] != L'\0') ++n;
+  TextOutW(dc, x, y, text, n);
   SetTextColor(dc, old);
 }
 
@@ -63,21 +77,20 @@ void vm_draw_numbered_lines(HDC dc, int x, int y, const char* text, int size, in
   int height = vm_line_height(dc);
   FontScope font(dc);
   SIZE digit;
-  GetTextExtentPoint32A(dc, "0000", 4, &digit);
+  GetTextExtentPoint32W(dc, L"0000", 4, &digit);
   int textX = x + digit.cx + height;
   int at = 0;
   for (int line = 0; line < first && at < size; ++line) at = NextLine(text, size, at);
   COLORREF old = GetTextColor(dc);
   for (int i = 0; i < count && at < size; ++i, at = NextLine(text, size, at)) {
-    char number[12];
-    int n = vm_format_int(number, sizeof number, first + i + 1);
+    wchar_t number[12];
+    int n = vm_format_int(number, sizeof number / sizeof number[0], first + i + 1);
     SIZE extent;
-    GetTextExtentPoint32A(dc, number, n, &extent);
+    GetTextExtentPoint32W(dc, number, n, &extent);
     SetTextColor(dc, numberColour);
-    TextOutA(dc, x + digit.cx - extent.cx, y + i * height, number, n);
+    TextOutW(dc, x + digit.cx - extent.cx, y + i * height, number, n);
     SetTextColor(dc, colour);
-    TabbedTextOutA(dc, textX, y + i * height, text + at, LineLength(text + at, size - at), 0,
-                   nullptr, textX);
+    DrawGbkLine(dc, textX, y + i * height, text + at, LineLength(text + at, size - at));
   }
   SetTextColor(dc, old);
 }

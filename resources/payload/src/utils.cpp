@@ -2,44 +2,40 @@
 
 #include <windows.h>
 
-int vm_program_folder(char* out, int size) {
-  DWORD n = GetModuleFileNameA(nullptr, out, static_cast<DWORD>(size));
+int vm_program_folder(wchar_t* out, int size) {
+  DWORD n = GetModuleFileNameW(nullptr, out, static_cast<DWORD>(size));
   if (n == 0 || n >= static_cast<DWORD>(size)) return 0;
-  const char* name = vm_file_name(out);
+  const wchar_t* name = vm_file_name(out);
   int length = static_cast<int>(name - out);
-  out[length] = '\0';
+  out[length] = L'\0';
   return length;
 }
 
-int vm_join_path(char* out, int size, const char* folder, const char* name) {
+int vm_join_path(wchar_t* out, int size, const wchar_t* folder, const wchar_t* name) {
   int n = 0;
-  for (const char* p = folder; *p != '\0'; ++p) {
+  for (const wchar_t* p = folder; *p != L'\0'; ++p) {
     if (n + 1 >= size) return -1;
     out[n++] = *p;
   }
-  for (const char* p = name; *p != '\0'; ++p) {
+  for (const wchar_t* p = name; *p != L'\0'; ++p) {
     if (n + 1 >= size) return -1;
     out[n++] = *p;
   }
   if (n >= size) return -1;
-  out[n] = '\0';
+  out[n] = L'\0';
   return n;
 }
 
-const char* vm_file_name(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
-      ++p;  // a trail byte may equal '\' in GBK
-    } else if (*p == '\\' || *p == '/') {
-      name = p + 1;
-    }
+const wchar_t* vm_file_name(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p != L'\0'; ++p) {
+    if (*p == L'\\' || *p == L'/') name = p + 1;
   }
   return name;
 }
 
-char* vm_read_file(const char* path, int* size) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+char* vm_read_file(const wchar_t* path, int* size) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   char* data = nullptr;
@@ -64,25 +60,25 @@ void vm_free_file(char* data) {
   if (data != nullptr) HeapFree(GetProcessHeap(), 0, data);
 }
 
-int vm_start_program(const char* path, const char* argument) {
-  char command[2 * MAX_PATH + 8];
+int vm_start_program(const wchar_t* path, const wchar_t* argument) {
+  wchar_t command[2 * MAX_PATH + 8];
   int n = 0;
-  auto put = [&](const char* text, bool quoted) {
-    if (quoted && n < static_cast<int>(sizeof command) - 1) command[n++] = '"';
-    for (const char* p = text; *p != '\0' && n < static_cast<int>(sizeof command) - 1; ++p)
-      command[n++] = *p;
-    if (quoted && n < static_cast<int>(sizeof command) - 1) command[n++] = '"';
+  constexpr int kLast = static_cast<int>(sizeof command / sizeof command[0]) - 1;
+  auto put = [&](const wchar_t* text, bool quoted) {
+    if (quoted && n < kLast) command[n++] = L'"';
+    for (const wchar_t* p = text; *p != L'\0' && n < kLast; ++p) command[n++] = *p;
+    if (quoted && n < kLast) command[n++] = L'"';
   };
   put(path, true);
   if (argument != nullptr) {
-    put(" ", false);
+    put(L" ", false);
     put(argument, true);
   }
-  command[n] = '\0';
-  STARTUPINFOA startup = {};
+  command[n] = L'\0';
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(path, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(path, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process)) {
     return 0;
   }
