@@ -167,7 +167,8 @@ struct Started {
   DWORD id = 0;
 };
 
-Started Start(const std::wstring& folder, const std::wstring& file) {
+Started Start(const std::wstring& folder, const std::wstring& file,
+              const std::wstring& argument = {}) {
   Started started;
   started.job = driver::UniqueHandle(CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
@@ -179,6 +180,7 @@ Started Start(const std::wstring& folder, const std::wstring& file) {
   }
   std::wstring path = folder + L"\\" + file;
   std::wstring command = L"\"" + path + L"\"";
+  if (!argument.empty()) command += L" \"" + argument + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
@@ -282,6 +284,34 @@ TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
   CloseAndExpectExitZero(viewer, viewerProcess.get());
   CloseAndExpectExitZero(window, launcher.process.get());
 }
+
+// The viewer reads a file named on its command line in Chinese: its lines, more than fit, bring
+// up the vertical scroll bar; a file it cannot read has no lines and no scroll bar.
+struct ViewCase {
+  const char* name;
+  const wchar_t* file;  // in the examples folder
+  bool lines;
+};
+
+const ViewCase kViews[] = {
+    {"LongExample", L"06_算法集.cpp", true},
+    {"NoSuchFile", L"无.cpp", false},
+};
+
+class View : public testing::TestWithParam<ViewCase> {};
+
+TEST_P(View, PreviewShowsTheFileNamedOnItsCommandLine) {
+  const std::wstring file = GetParam().file;
+  Started viewer = Start(ProductFolder(), L"Preview.exe", ProductFolder() + L"\\示例\\" + file);
+  ASSERT_TRUE(viewer.process);
+  HWND window = WaitTitled(viewer.id, L"Velmora 查看器 - " + file);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ((GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) != 0, GetParam().lines);
+  CloseAndExpectExitZero(window, viewer.process.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Payload, View, testing::ValuesIn(kViews),
+                         [](const testing::TestParamInfo<ViewCase>& i) { return i.param.name; });
 
 // ---- The runtime modules --------------------------------------------------------------------
 
