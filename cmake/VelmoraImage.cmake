@@ -13,3 +13,24 @@ function(velmora_load_config target)
       VERBATIM)
   endif()
 endfunction()
+
+# Signing: a build configured with VELMORA_SIGN_PFX and VELMORA_SIGN_PASS_FILE in the environment
+# (and VELMORA_SIGN_TIMESTAMP_URL, if wanted) is a signed release: scripts/sign signs the product's
+# programs and DLLs before they are packed, and the installer after its link. Without them nothing
+# is signed and the build is what it always was, byte for byte.
+set(VELMORA_SIGN_COMMAND)
+if(NOT "$ENV{VELMORA_SIGN_PFX}" STREQUAL "")
+  set(VELMORA_SIGN_COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_SIGN_PFX=$ENV{VELMORA_SIGN_PFX}"
+      "VELMORA_SIGN_PASS_FILE=$ENV{VELMORA_SIGN_PASS_FILE}"
+      "VELMORA_SIGN_TIMESTAMP_URL=$ENV{VELMORA_SIGN_TIMESTAMP_URL}" "${PROJECT_SOURCE_DIR}/scripts/sign")
+  message(STATUS "Signing with $ENV{VELMORA_SIGN_PFX}")
+endif()
+
+# velmora_sign(TARGET): in a signed build, signs the target's file after its link (and after the
+# steps that change the image, which come first).
+function(velmora_sign target)
+  if(VELMORA_SIGN_COMMAND)
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${VELMORA_SIGN_COMMAND} $<TARGET_FILE:${target}>
+                       VERBATIM)
+  endif()
+endfunction()
