@@ -29,7 +29,7 @@ struct PayloadValue {{
 static_assert(offsetof(PayloadValue, bytes) == sizeof(rt::ByteArrayHead),
               "the bytes follow the head directly");
 
-constexpr PayloadValue kValue = {{{{1, {count}}}, {{
+const PayloadValue kValue = {{{{1, {count}}}, {{
 {data}
 }}}};
 
