@@ -20,6 +20,9 @@ endfunction()
 # is signed and the build is what it always was, byte for byte.
 set(VELMORA_SIGN_COMMAND)
 if(NOT "$ENV{VELMORA_SIGN_PFX}" STREQUAL "")
+  if(NOT CMAKE_HOST_UNIX)
+    message(FATAL_ERROR "scripts/sign (osslsigncode) signs on Linux; on Windows sign with signtool")
+  endif()
   set(VELMORA_SIGN_COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_SIGN_PFX=$ENV{VELMORA_SIGN_PFX}"
       "VELMORA_SIGN_PASS_FILE=$ENV{VELMORA_SIGN_PASS_FILE}"
       "VELMORA_SIGN_TIMESTAMP_URL=$ENV{VELMORA_SIGN_TIMESTAMP_URL}" "${PROJECT_SOURCE_DIR}/scripts/sign")
