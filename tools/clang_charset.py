@@ -8,8 +8,8 @@ must be GBK bytes (GCC: -fexec-charset=GBK) and some sources are GBK text (-finp
 This takes those two options out of the command, inlines the source's includes (clang
 -frewrite-includes, which also makes the dependency file as asked), rewrites every narrow
 literal's non-ASCII characters as \\x escapes of their bytes in the execution charset, and
-compiles the result. Wide and UTF literals (L, u, U, u8) are left
-as Clang makes them, as GCC does. Any other command runs unchanged.
+compiles the result. Wide and UTF literals (L, u, U, u8) are left as Clang makes them, as GCC
+leaves them. Any other command runs unchanged.
 """
 import os
 import re
