@@ -1,19 +1,6 @@
-# Cross-compiling for 32-bit Windows with Debian's MinGW-w64.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+# Cross-compiling for 32-bit Windows with Debian's MinGW-w64 GCC.
 
 # The posix thread model: GoogleTest needs std::mutex, which the win32 model of GCC 12 lacks.
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_ASM_NASM_COMPILER nasm)
-
-# The MinGW sysroot and the dependencies that scripts/deps cross-builds next to the sources.
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 "${CMAKE_CURRENT_LIST_DIR}/../.deps/i686-w64-mingw32")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Tests are Windows programs: ctest runs them under Wine through the test bench's wrapper.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test")
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-target.cmake")

@@ -7,8 +7,9 @@
 namespace res {
 
 // The payload archive as a byte-array value: this head (dimension count 1, byte count), then
-// the archive's bytes (rt::ByteArrayBytes). Assembled into .rdata from the packed archive.
-extern "C" const rt::ByteArrayHead kPayloadArchive;
+// the archive's bytes (rt::ByteArrayBytes). Generated from the packed archive as one const
+// object in the image's read-only data (tools/embed_bytes.py); this names its head.
+extern const rt::ByteArrayHead& kPayloadArchive;
 
 // The message that ends every install: 69 bytes of GBK and the terminating zero.
 extern const char kClosingMessage[70];

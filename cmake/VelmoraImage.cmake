@@ -1,0 +1,39 @@
+# velmora_load_config(TARGET): gives the executable the load configuration of
+# resources/image/load_config.cpp (imports resolved from System32 only). GNU ld links the
+# structure without filling the image's load-configuration directory: a step after the link
+# does, from the linker's map. lld and the Microsoft linker need no help.
+function(velmora_load_config target)
+  target_link_libraries(${target} PRIVATE velmora_load_config)
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    target_link_options(${target} PRIVATE "-Wl,-Map=${map}")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/set_load_config.py"
+              $<TARGET_FILE:${target}> "${map}"
+      VERBATIM)
+  endif()
+endfunction()
+
+# Signing: a build configured with VELMORA_SIGN_PFX and VELMORA_SIGN_PASS_FILE in the environment
+# (and VELMORA_SIGN_TIMESTAMP_URL, if wanted) is a signed release: scripts/sign signs the product's
+# programs and DLLs before they are packed, and the installer after its link. Without them nothing
+# is signed and the build is what it always was, byte for byte.
+set(VELMORA_SIGN_COMMAND)
+if(NOT "$ENV{VELMORA_SIGN_PFX}" STREQUAL "")
+  if(NOT CMAKE_HOST_UNIX)
+    message(FATAL_ERROR "scripts/sign (osslsigncode) signs on Linux; on Windows sign with signtool")
+  endif()
+  set(VELMORA_SIGN_COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_SIGN_PFX=$ENV{VELMORA_SIGN_PFX}"
+      "VELMORA_SIGN_PASS_FILE=$ENV{VELMORA_SIGN_PASS_FILE}"
+      "VELMORA_SIGN_TIMESTAMP_URL=$ENV{VELMORA_SIGN_TIMESTAMP_URL}" "${PROJECT_SOURCE_DIR}/scripts/sign")
+  message(STATUS "Signing with $ENV{VELMORA_SIGN_PFX}")
+endif()
+
+# velmora_sign(TARGET): in a signed build, signs the target's file after its link (and after the
+# steps that change the image, which come first).
+function(velmora_sign target)
+  if(VELMORA_SIGN_COMMAND)
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND ${VELMORA_SIGN_COMMAND} $<TARGET_FILE:${target}>
+                       VERBATIM)
+  endif()
+endfunction()
