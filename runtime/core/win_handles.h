@@ -85,4 +85,28 @@ class PaintScope {
   HDC dc_;  // owned by the paint: released by EndPaint
 };
 
+
+// ---- Kinds the tests, tools and benchmarks hold besides the runtime's ----------------------------
+
+struct CloseHandleCall {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+struct FindCloseCall {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
+struct FreeLibraryCall {
+  void operator()(HMODULE h) const { FreeLibrary(h); }
+};
+struct ReleaseScreenDcCall {
+  void operator()(HDC h) const { ReleaseDC(nullptr, h); }
+};
+
+// CreateFile and FindFirstFile report failure as INVALID_HANDLE_VALUE, the owners as null.
+inline HANDLE NullIfInvalid(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+
+using UniqueKernelHandle = UniqueHandleOf<HANDLE, CloseHandleCall>;  // file, process, thread, pipe
+using UniqueFind = UniqueHandleOf<HANDLE, FindCloseCall>;            // from FindFirstFile
+using UniqueModule = UniqueHandleOf<HMODULE, FreeLibraryCall>;       // from LoadLibraryEx
+using UniqueScreenDc = UniqueHandleOf<HDC, ReleaseScreenDcCall>;     // from GetDC(nullptr)
+
 }  // namespace rt
