@@ -85,8 +85,7 @@ class PaintScope {
   HDC dc_;  // owned by the paint: released by EndPaint
 };
 
-
-// ---- Kinds the tests, tools and benchmarks hold besides the runtime's ----------------------------
+// ---- Kinds the tests, tools and benchmarks hold besides the runtime's ------------------------
 
 struct CloseHandleCall {
   void operator()(HANDLE h) const { CloseHandle(h); }

@@ -289,7 +289,7 @@ TEST(Extract, ReadOnlyAndHiddenFilesAreReplacedWithNormalAttributes) {
   ASSERT_TRUE(support::SetAttributes(s.destination + "ro", FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(support::SetAttributes(s.destination + "hidden", FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(support::SetAttributes(s.destination + "dos",
-                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+                                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
   // Wine reports the archive attribute on every file, so only these three can be checked.
   const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

@@ -36,8 +36,8 @@ Outcome RunTool(const std::string& arguments) {
   PROCESS_INFORMATION pi{};
   const std::string command = "\"" + g_tool + "\" " + arguments;
   std::wstring line = support::Wide(command);
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &si, &pi);
+  const BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   writeEnd.reset();
   Outcome outcome{~0u, {}};
   if (!started) {

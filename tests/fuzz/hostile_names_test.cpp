@@ -133,7 +133,8 @@ TEST(LongNames, GbkPathsNearTheLimit) {
       if (ch == '/') ch = '\\';
     }
     ASSERT_EQ(path.size(), total);
-    EXPECT_EQ(support::ReadWholeFile(path), fits ? std::optional<std::string>("long") : std::nullopt);
+    EXPECT_EQ(support::ReadWholeFile(path),
+              fits ? std::optional<std::string>("long") : std::nullopt);
   }
 }
 

@@ -69,7 +69,8 @@ std::vector<std::string> BuiltSeeds() {
     a.method = 0;
     a.external = 0x21;
     a.localExtra = support::ExtraBlock(0x0001, zip64);
-    a.centralExtra = support::ExtraBlock(0x0001, zip64) + support::ExtraBlock(0x000A, std::string(32, '\0'));
+    a.centralExtra =
+        support::ExtraBlock(0x0001, zip64) + support::ExtraBlock(0x000A, std::string(32, '\0'));
     Entry b = File("x/hidden.dat", Text(5));
     b.external = 0x27;
     seeds.push_back(Build({a, b}));

@@ -76,7 +76,8 @@ std::vector<FolderEntry> FolderEntries(const std::string& folder) {
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const FolderEntry& e : FolderEntries(folder)) names.push_back(e.name + (e.IsFolder() ? "\\" : ""));
+  for (const FolderEntry& e : FolderEntries(folder))
+    names.push_back(e.name + (e.IsFolder() ? "\\" : ""));
   std::sort(names.begin(), names.end());
   return names;
 }
