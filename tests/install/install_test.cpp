@@ -37,7 +37,7 @@ constexpr char kFilesNotUnpackedText[] =
     "关闭正在使用已安装文件的程序，并释放C盘的磁盘空间，然后重新安装。";
 
 std::string Argument(size_t i) {
-  const std::vector<std::string> args = driver::program_arguments();
+  const std::vector<std::string> args = driver::ProgramArguments();
   return i < args.size() ? support::WindowsPath(args[i]) : std::string();
 }
 std::string HostPath() { return Argument(0); }
@@ -111,14 +111,14 @@ const std::string& PlantedArchive() {
 // and checks the host's exit code.
 void RunInstall(const std::function<void(const driver::MessageBoxInfo&)>& whileShown) {
   ASSERT_FALSE(HostPath().empty()) << "install_host's path is the first argument";
-  driver::Process host = driver::Process::start(HostPath());
+  driver::Process host = driver::Process::Start(HostPath());
   ASSERT_TRUE(host.valid());
-  HWND box = driver::wait_dialog(host.id(), {}, kInstallTimeoutMs);
+  HWND box = driver::WaitDialog(host.id(), {}, kInstallTimeoutMs);
   ASSERT_TRUE(box);
-  whileShown(driver::read_message_box(box));
-  ASSERT_TRUE(driver::dismiss(box, IDOK));
-  ASSERT_TRUE(host.wait_exit());
-  EXPECT_EQ(host.exit_code(), 0u);
+  whileShown(driver::ReadMessageBox(box));
+  ASSERT_TRUE(driver::Dismiss(box, IDOK));
+  ASSERT_TRUE(host.WaitExit());
+  EXPECT_EQ(host.ExitCode(), 0u);
 }
 
 class Install : public ::testing::Test {

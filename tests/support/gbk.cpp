@@ -2,13 +2,22 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
+
+#include "runtime/core/win_handles.h"
 
 namespace support {
 
 namespace {
 
 constexpr UINT kGbk = 936;
+
+struct LocalFreeCall {
+  void operator()(HLOCAL h) const { LocalFree(h); }
+};
+using UniqueLocal = rt::UniqueHandleOf<HLOCAL, LocalFreeCall>;
 
 }  // namespace
 
@@ -50,6 +59,15 @@ std::string Gbk(const std::wstring& wide) {
     }
   }
   return out;
+}
+
+std::vector<std::string> Arguments() {
+  int count = 0;
+  LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
+  const UniqueLocal owner(split);
+  std::vector<std::string> arguments;
+  for (int i = 0; split != nullptr && i < count; ++i) arguments.push_back(Gbk(split[i]));
+  return arguments;
 }
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace support {
 
@@ -17,5 +18,9 @@ std::optional<std::string> GbkFromWide(const std::wstring& wide);
 // <U+XXXX>, so that a listing still shows what is there.
 std::wstring Wide(const std::string& gbk);
 std::string Gbk(const std::wstring& wide);
+
+// This program's command line split as the C runtime splits it (argv[0] first), in GBK: read
+// as UTF-16, so that a GBK argument another program passed arrives whatever the code page.
+std::vector<std::string> Arguments();
 
 }  // namespace support
