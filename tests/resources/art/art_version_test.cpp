@@ -134,7 +134,7 @@ std::vector<std::wstring> Keys(const Node& node) {
 }
 
 TEST(ArtVersion, RawBlockIsOneChinesePrcResourceWithKeysInOrder) {
-  Module module = LoadSetupAsData();
+  const rt::UniqueModule module = LoadSetupAsData();
   ASSERT_TRUE(module);
   EXPECT_EQ(ResourceNames(module.get(), RT_VERSION), std::vector<std::string>{"#1"});
   EXPECT_EQ(ResourceLanguages(module.get(), RT_VERSION, MAKEINTRESOURCEA(1)),
