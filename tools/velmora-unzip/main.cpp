@@ -7,6 +7,7 @@
 
 #include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
+#include "runtime/core/win_handles.h"
 
 namespace {
 
@@ -32,25 +33,24 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   // The component's hidden window needs a parent; this one is never shown.
-  HWND parent = CreateWindowExA(0, "STATIC", "velmora-unzip", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (parent == nullptr) {
+  const rt::UniqueWindow parent(CreateWindowExW(0, L"STATIC", L"velmora-unzip", WS_OVERLAPPED, 0, 0,
+                                                0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                                nullptr));
+  if (!parent) {
     std::fprintf(stderr, "velmora-unzip: no window (error %lu)\n", GetLastError());
     return 1;
   }
   PrintingSink sink;
   std::unique_ptr<rt::ZipComponent> component = rt::ZipComponent::Create(
-      kWindowId, kComponentId, parent, &sink, extract::ExtractForComponent);
+      kWindowId, kComponentId, parent.get(), &sink, extract::ExtractForComponent);
   if (!component) {
     std::fprintf(stderr, "velmora-unzip: no component window (error %lu)\n", GetLastError());
-    DestroyWindow(parent);
     return 1;
   }
   const rt::ArgValue args[] = {rt::ComponentArg(rt::kZipComponentTypeCode, kWindowId, kComponentId),
                                rt::TextArg(argv[1]), rt::TextArg(argv[2])};
   const rt::ArgValue result = rt::CallCommand(rt::ExtractCommand, 3, args);
   std::printf("result %d\n", static_cast<int>(rt::AsInt(result)));
-  component.reset();
-  DestroyWindow(parent);
+  component.reset();  // before its parent window
   return 0;
 }
