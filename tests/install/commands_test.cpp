@@ -65,11 +65,16 @@ class Commands : public ::testing::Test {
     Remove(kLinkTarget);
   }
 
+  // Makes what is there before the call; a file held open stays so until `held_` is reset.
   void Prepare(Before before) {
     switch (before) {
       case Before::kNothing: return;
-      case Before::kFile:
-      case Before::kFileHeldOpen: WriteFile(kFile, kOldContent); return;
+      case Before::kFile: WriteFile(kFile, kOldContent); return;
+      case Before::kFileHeldOpen:
+        WriteFile(kFile, kOldContent);
+        held_ = support::HoldOpen(kFile, 0);
+        ASSERT_TRUE(held_);
+        return;
       case Before::kReadOnlyFile:
         WriteFile(kFile, kOldContent);
         ASSERT_TRUE(support::SetAttributes(kFile, FILE_ATTRIBUTE_READONLY));
@@ -80,6 +85,8 @@ class Commands : public ::testing::Test {
         return;
     }
   }
+
+  rt::UniqueKernelHandle held_;
 };
 
 const ByteArray kAbc("abc");
@@ -147,15 +154,10 @@ class WriteToFile : public Commands, public ::testing::WithParamInterface<WriteC
 TEST_P(WriteToFile, ResultAndContent) {
   const WriteCase& c = GetParam();
   Prepare(c.before);
-  rt::UniqueKernelHandle held;
-  if (c.before == Before::kFileHeldOpen) {
-    held = support::HoldOpen(kFile, 0);
-    ASSERT_TRUE(held);
-  }
 
   const rt::ArgValue result =
       rt::CallCommand(rt::WriteToFileCommand, static_cast<int>(c.args.size()), c.args.data());
-  held.reset();
+  held_.reset();
 
   EXPECT_EQ(result.type, rt::kTypeBool);
   EXPECT_EQ(result.value, static_cast<uint64_t>(c.result));
@@ -217,15 +219,10 @@ class DeleteFileCommand : public Commands, public ::testing::WithParamInterface<
 TEST_P(DeleteFileCommand, ResultAndWhatRemains) {
   const DeleteCase& c = GetParam();
   Prepare(c.before);
-  rt::UniqueKernelHandle held;
-  if (c.before == Before::kFileHeldOpen) {
-    held = support::HoldOpen(kFile, 0);
-    ASSERT_TRUE(held);
-  }
 
   const rt::ArgValue args[] = {rt::TextArg(c.emptyName ? "" : kFile.c_str())};
   const rt::ArgValue result = rt::CallCommand(rt::DeleteFileCommand, 1, args);
-  held.reset();
+  held_.reset();
 
   EXPECT_EQ(result.type, rt::kTypeBool);
   EXPECT_EQ(result.value, static_cast<uint64_t>(c.result));
