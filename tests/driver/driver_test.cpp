@@ -5,6 +5,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "runtime/core/win_handles.h"
 #include "tests/driver/driver_helper.h"
 #include "tests/support/gbk.h"
@@ -35,6 +38,16 @@ Helper StartHelper(int base, UINT box_style = kDefaultBoxStyle, bool box_owned =
   if (h.window == nullptr || !driver::WaitVisible(h.window)) return h;
   h.button = GetDlgItem(h.window, kButtonId);
   return h;
+}
+
+// The words the system puts on the OK and Cancel buttons of a message box, in the language of its
+// user interface (Wine's own, by the locale); empty for a language not listed here.
+std::pair<std::string, std::string> OkAndCancelWords() {
+  switch (PRIMARYLANGID(GetUserDefaultUILanguage())) {
+    case LANG_CHINESE: return {"确定", "取消"};
+    case LANG_ENGLISH: return {"OK", "Cancel"};
+    default: return {};
+  }
 }
 
 TEST(Paths, UnixPathsBecomeDriveZ) {
@@ -236,9 +249,14 @@ TEST(MessageBoxes, ReadByClickAndDismiss) {
   EXPECT_EQ(m.text, kBoxText);
   ASSERT_EQ(m.buttons.size(), 2u);
   EXPECT_EQ(m.buttons[0].id, IDOK);
-  EXPECT_EQ(m.buttons[0].text, "确定");
   EXPECT_EQ(m.buttons[1].id, IDCANCEL);
-  EXPECT_EQ(m.buttons[1].text, "取消");
+  const auto [ok, cancel] = OkAndCancelWords();
+  if (ok.empty()) {
+    ADD_FAILURE() << "no button words known for interface language " << GetUserDefaultUILanguage();
+  } else {
+    EXPECT_EQ(m.buttons[0].text, ok);
+    EXPECT_EQ(m.buttons[1].text, cancel);
+  }
   EXPECT_EQ(m.owner, h.window);
   EXPECT_FALSE(IsWindowEnabled(h.window));
   EXPECT_EQ(m.ex_style & WS_EX_TOPMOST, 0);
