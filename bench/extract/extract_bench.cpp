@@ -15,8 +15,8 @@
 #include "bench/common/bench_common.h"
 #include "runtime/core/win_handles.h"
 #include "tests/support/files.h"
-#include "tests/support/gbk.h"
 #include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -26,28 +26,17 @@ struct Run {
 };
 
 Run Start(const std::string& command) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  const rt::UniqueKernelHandle nul(rt::NullIfInvalid(CreateFileW(
-      L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr)));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = nul.get();
-  si.hStdError = nul.get();
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::wstring line = support::Wide(command);
+  const rt::UniqueKernelHandle nul = support::OpenNul();
   const double start = bench::NowMs();
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess(command, {}, nul.get());
+  if (!started) {
     std::fprintf(stderr, "cannot start %s: %lu\n", command.c_str(), GetLastError());
     std::exit(1);
   }
-  const rt::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-  WaitForSingleObject(process.get(), INFINITE);
+  WaitForSingleObject(started.process.get(), INFINITE);
   const double ms = bench::NowMs() - start;
   DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  GetExitCodeProcess(started.process.get(), &code);
   return {ms, code};
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gbk.h"
 #include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -64,33 +65,29 @@ SIZE_T PeakPrivate(HANDLE process) {
 // otherwise until it ends.
 Run Measure(const std::string& command, bool untilBox) {
   Run run;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;  // the tools' output is not part of the figure
-  PROCESS_INFORMATION pi{};
-  std::wstring line = support::Wide(command);
+  const rt::UniqueKernelHandle nul = support::OpenNul();  // the tools' output is not the figure
   const double start = bench::NowMs();
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess(command, {}, nul.get());
+  if (!started) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", command.c_str(), GetLastError());
     return run;
   }
-  const rt::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+  const HANDLE process = started.process.get();
   if (untilBox) {
-    BoxSearch search{pi.dwProcessId, nullptr};
-    while (!search.box && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT &&
+    BoxSearch search{started.id, nullptr};
+    while (!search.box && WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
            bench::NowMs() - start < kTimeoutMs) {
       EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
       if (!search.box) Sleep(1);
     }
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(process.get());
+    run.peakPrivate = PeakPrivate(process);
     if (search.box) PostMessageW(search.box, WM_COMMAND, IDOK, 0);
-    WaitForSingleObject(process.get(), kTimeoutMs);
+    WaitForSingleObject(process, kTimeoutMs);
   } else {
-    WaitForSingleObject(process.get(), kTimeoutMs);
+    WaitForSingleObject(process, kTimeoutMs);
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(process.get());
+    run.peakPrivate = PeakPrivate(process);
   }
   return run;
 }

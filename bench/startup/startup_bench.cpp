@@ -22,8 +22,8 @@
 #include "runtime/core/picture.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/win_handles.h"
-#include "tests/support/gbk.h"
 #include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -141,18 +141,14 @@ struct Run {
 // Starts `exe`, waits for its window's first complete paint, measures repaints, closes it.
 Run Once(const std::string& exe, const std::function<Expectation(int, int)>& expect, int repaints) {
   Run run;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = support::Wide("\"" + exe + "\"");
   const double start = bench::NowMs();
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess("\"" + exe + "\"");
+  if (!started) {
     std::fprintf(stderr, "cannot start %s: %lu\n", exe.c_str(), GetLastError());
     return run;
   }
-  const rt::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-  Found found{pi.dwProcessId, nullptr};
+  const HANDLE process = started.process.get();
+  Found found{started.id, nullptr};
   Expectation e;
   rt::UniqueScreenDc screen(GetDC(nullptr));
   while (bench::NowMs() - start < kTimeoutMs) {
@@ -188,13 +184,11 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     run.repaintMs = bench::Median(times);
   }
   PROCESS_MEMORY_COUNTERS_EX m{};
-  if (GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m),
-                           sizeof m)) {
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
     run.peakPrivate = m.PeakPagefileUsage;
   }
   if (found.window) PostMessageW(found.window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(process.get(), kTimeoutMs) != WAIT_OBJECT_0)
-    TerminateProcess(process.get(), 1);
+  if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process, 1);
   return run;
 }
 

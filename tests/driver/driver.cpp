@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gbk.h"
 #include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace driver {
 
@@ -122,20 +123,15 @@ std::string CommandLine(const std::vector<std::string>& arguments) {
 Process Process::StartCommandLine(const std::string& command_line,
                                   const std::string& current_folder) {
   Process p;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring line = support::Wide(command_line);
-  const std::wstring folder = support::Wide(current_folder);
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+  support::StartedProcess started = support::StartProcess(command_line, current_folder);
+  if (!started) {
     p.start_error_ = GetLastError();
     ADD_FAILURE() << "CreateProcessW(" << command_line << ") failed with error " << p.start_error_;
     return p;
   }
-  p.process_.reset(pi.hProcess);
-  p.thread_.reset(pi.hThread);
-  p.id_ = pi.dwProcessId;
+  p.process_ = std::move(started.process);
+  p.thread_ = std::move(started.thread);
+  p.id_ = started.id;
   return p;
 }
 

@@ -7,8 +7,8 @@
 
 #include "runtime/core/win_handles.h"
 #include "tests/support/files.h"
-#include "tests/support/gbk.h"
 #include "tests/support/paths.h"
+#include "tests/support/process.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -27,30 +27,20 @@ Outcome RunTool(const std::string& arguments) {
   const rt::UniqueKernelHandle readEnd(read);
   rt::UniqueKernelHandle writeEnd(write);
   SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = writeEnd.get();
-  si.hStdError = writeEnd.get();
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
   const std::string command = "\"" + g_tool + "\" " + arguments;
-  std::wstring line = support::Wide(command);
-  const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const support::StartedProcess started = support::StartProcess(command, {}, writeEnd.get());
   writeEnd.reset();
   Outcome outcome{~0u, {}};
   if (!started) {
     ADD_FAILURE() << "cannot start " << command << ": " << GetLastError();
     return outcome;
   }
-  const rt::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
     outcome.out.append(buffer, got);
-  WaitForSingleObject(process.get(), INFINITE);
-  GetExitCodeProcess(process.get(), &outcome.exitCode);
+  WaitForSingleObject(started.process.get(), INFINITE);
+  GetExitCodeProcess(started.process.get(), &outcome.exitCode);
   // The C runtime writes "\r\n" for each line.
   std::string lf;
   for (char c : outcome.out) {
