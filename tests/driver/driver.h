@@ -22,7 +22,7 @@ constexpr DWORD kDefaultTimeoutMs = 10000;
 
 // Waits until `done` holds, checking every kPollMs; false (and a test failure naming `what`) when
 // `timeout_ms` runs out first. Between checks it handles this thread's messages, so that windows
-// of the test program (OwnWindow) answer the driven program.
+// of the test program (ShowOwnWindow) answer the driven program.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what);
 
 // ---- Paths and arguments -----------------------------------------------------------------------
