@@ -23,10 +23,4 @@ double Median(std::vector<double> samples) {
   return n == 0 ? 0 : n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-std::string WindowsPath(std::string path) {
-  if (path.size() > 1 && path[1] == ':') return path;
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
-
 }  // namespace bench

@@ -1,8 +1,7 @@
-// What every benchmark program needs: a clock, the median of rounds, Windows paths of the
-// build folder's files (given as Unix paths on the command line).
+// What every benchmark program needs: a clock and the median of rounds. (Windows paths of the
+// Unix paths on their command lines, and the files they touch, come from tests/support.)
 #pragma once
 
-#include <string>
 #include <vector>
 
 namespace bench {
@@ -11,8 +10,5 @@ namespace bench {
 double NowMs();
 
 double Median(std::vector<double> samples);
-
-// A Unix path as Wine's Z: drive shows it; a path that already has a drive letter stays.
-std::string WindowsPath(std::string path);
 
 }  // namespace bench

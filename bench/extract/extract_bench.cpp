@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "runtime/win32/handles.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -22,71 +26,31 @@ struct Run {
 };
 
 Run Start(const std::string& command) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                           OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = nul;
-  si.hStdError = nul;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::string line = command;
+  const rt::UniqueHandle nul = support::OpenNul();
   const double start = bench::NowMs();
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess(command, {}, nul.get());
+  if (!started) {
     std::fprintf(stderr, "cannot start %s: %lu\n", command.c_str(), GetLastError());
     std::exit(1);
   }
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  WaitForSingleObject(started.process.get(), INFINITE);
   const double ms = bench::NowMs() - start;
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  CloseHandle(nul);
+  GetExitCodeProcess(started.process.get(), &code);
   return {ms, code};
 }
 
-// Bytes of all files under `folder` (ending with a backslash).
+// Bytes of all files under `folder`.
 unsigned long long TreeBytes(const std::string& folder) {
   unsigned long long total = 0;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      total += TreeBytes(folder + name + "\\");
+  for (const support::FolderEntry& e : support::FolderEntries(folder)) {
+    if (e.IsFolder()) {
+      total += TreeBytes(folder + e.name + "\\");
     } else {
-      total += (static_cast<unsigned long long>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+      total += (static_cast<unsigned long long>(e.data.nFileSizeHigh) << 32) | e.data.nFileSizeLow;
     }
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return total;
-}
-
-// Removes `folder` (ending with a backslash) and everything under it.
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path + "\\");
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
   }
-  RemoveDirectoryA(folder.c_str());
+  return total;
 }
 
 }  // namespace
@@ -97,18 +61,18 @@ int main(int argc, char** argv) {
                  "usage: extract_bench VELMORA-UNZIP.exe MINIUNZ.exe ARCHIVE.zip WORK [ROUNDS]\n");
     return 2;
   }
-  const std::string ours = bench::WindowsPath(argv[1]);
-  const std::string miniunz = bench::WindowsPath(argv[2]);
-  const std::string archive = bench::WindowsPath(argv[3]);
-  const std::string work = bench::WindowsPath(argv[4]) + "\\";
+  const std::string ours = support::WindowsPath(argv[1]);
+  const std::string miniunz = support::WindowsPath(argv[2]);
+  const std::string archive = support::WindowsPath(argv[3]);
+  const std::string work = support::WindowsPath(argv[4]) + "\\";
   const int rounds = argc > 5 ? std::atoi(argv[5]) : 7;
   const std::string oursDir = work + "ours";
   const std::string theirsDir = work + "miniunz";
   // Output of earlier runs (of another archive) would count as unpacked data.
-  RemoveTree(oursDir + "\\");
-  RemoveTree(theirsDir + "\\");
-  CreateDirectoryA(work.c_str(), nullptr);
-  CreateDirectoryA(theirsDir.c_str(), nullptr);  // miniunz changes into it, so it must exist
+  support::RemoveTree(oursDir);
+  support::RemoveTree(theirsDir);
+  support::CreateFolder(work);
+  support::CreateFolder(theirsDir);  // miniunz changes into it, so it must exist
 
   const std::string oursCommand = "\"" + ours + "\" \"" + archive + "\" \"" + oursDir + "\"";
   const std::string theirsCommand =

@@ -16,6 +16,11 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "runtime/win32/handles.h"
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -38,9 +43,9 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<BoxSearch*>(param);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  char name[16] = {};
-  GetClassNameA(window, name, sizeof name);
-  if (process == search->process && IsWindowVisible(window) && std::string(name) == "#32770") {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (process == search->process && IsWindowVisible(window) && std::wstring(name) == L"#32770") {
     search->box = window;
     return FALSE;
   }
@@ -58,36 +63,32 @@ SIZE_T PeakPrivate(HANDLE process) {
 
 // Starts `command`; with `untilBox`, times it until its message box is up (then presses OK),
 // otherwise until it ends.
-Run Measure(std::string command, bool untilBox) {
+Run Measure(const std::string& command, bool untilBox) {
   Run run;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;  // the tools' output is not part of the figure
-  PROCESS_INFORMATION pi{};
+  const rt::UniqueHandle nul = support::OpenNul();  // the tools' output is not the figure
   const double start = bench::NowMs();
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess(command, {}, nul.get());
+  if (!started) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", command.c_str(), GetLastError());
     return run;
   }
+  const HANDLE process = started.process.get();
   if (untilBox) {
-    BoxSearch search{pi.dwProcessId, nullptr};
-    while (!search.box && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+    BoxSearch search{started.id, nullptr};
+    while (!search.box && WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
            bench::NowMs() - start < kTimeoutMs) {
       EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
       if (!search.box) Sleep(1);
     }
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(pi.hProcess);
-    if (search.box) PostMessageA(search.box, WM_COMMAND, IDOK, 0);
-    WaitForSingleObject(pi.hProcess, kTimeoutMs);
+    run.peakPrivate = PeakPrivate(process);
+    if (search.box) PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    WaitForSingleObject(process, kTimeoutMs);
   } else {
-    WaitForSingleObject(pi.hProcess, kTimeoutMs);
+    WaitForSingleObject(process, kTimeoutMs);
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(pi.hProcess);
+    run.peakPrivate = PeakPrivate(process);
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   return run;
 }
 
@@ -110,9 +111,9 @@ int main(int argc, char** argv) {
                  "usage: install_bench INSTALL_HOST VELMORA_UNZIP PAYLOAD_ARCHIVE [ROUNDS]\n");
     return 2;
   }
-  const std::string host = "\"" + bench::WindowsPath(argv[1]) + "\"";
-  const std::string unzip = "\"" + bench::WindowsPath(argv[2]) + "\"";
-  const std::string payload = bench::WindowsPath(argv[3]);
+  const std::string host = "\"" + support::WindowsPath(argv[1]) + "\"";
+  const std::string unzip = "\"" + support::WindowsPath(argv[2]) + "\"";
+  const std::string payload = support::WindowsPath(argv[3]);
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 9;
 
   std::vector<Run> installs, boxes, unzips, unzipStarts;
@@ -120,12 +121,12 @@ int main(int argc, char** argv) {
     installs.push_back(Measure(host, true));
     boxes.push_back(Measure(host + " --box-only", true));
     // The same archive where the install action writes it, unpacked to the same place.
-    if (!CopyFileA(payload.c_str(), kArchive, FALSE)) {
+    if (!CopyFileW(support::Wide(payload).c_str(), support::Wide(kArchive).c_str(), FALSE)) {
       std::fprintf(stderr, "cannot copy the payload archive (error %lu)\n", GetLastError());
       return 1;
     }
     unzips.push_back(Measure(unzip + " " + kArchive + " " + kRoot, false));
-    DeleteFileA(kArchive);
+    support::RemoveFile(kArchive);
     unzipStarts.push_back(Measure(unzip + " " + kMissingArchive + " " + kRoot, false));
   }
 

@@ -13,25 +13,25 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     PostQuitMessage(0);
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  WNDCLASSA wc{};
+  WNDCLASSW wc{};
   wc.lpfnWndProc = Proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = CreateSolidBrush(kColour);  // lives as long as the process
-  wc.lpszClassName = "PlainWindow";
-  RegisterClassA(&wc);
+  wc.lpszClassName = L"PlainWindow";
+  RegisterClassW(&wc);
   const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  HWND w = CreateWindowExA(0, "PlainWindow", "plain", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, x,
-                           y, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  HWND w = CreateWindowExW(0, L"PlainWindow", L"plain", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                           x, y, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
   ShowWindow(w, SW_SHOWNORMAL);
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   return 0;
 }

@@ -22,6 +22,8 @@
 #include "runtime/core/picture.h"
 #include "runtime/core/startup.h"
 #include "runtime/win32/handles.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -81,17 +83,16 @@ std::vector<POINT> SamplePoints(int width, int height) {
 Expectation PictureExpectation(int width, int height) {
   Expectation e;
   const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
-  HDC screen = GetDC(nullptr);
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
   {
     rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL)));
+    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL)));
     SetBrushOrgEx(to.get(), 0, 0, nullptr);
     StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
                SRCCOPY);
   }
-  ReleaseDC(nullptr, screen);
   Pixels p;
   {
     rt::ScopedSelect a(to.get(), target.get());
@@ -140,19 +141,16 @@ struct Run {
 // Starts `exe`, waits for its window's first complete paint, measures repaints, closes it.
 Run Once(const std::string& exe, const std::function<Expectation(int, int)>& expect, int repaints) {
   Run run;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string cmd = "\"" + exe + "\"";
   const double start = bench::NowMs();
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  const support::StartedProcess started = support::StartProcess("\"" + exe + "\"");
+  if (!started) {
     std::fprintf(stderr, "cannot start %s: %lu\n", exe.c_str(), GetLastError());
     return run;
   }
-  Found found{pi.dwProcessId, nullptr};
+  const HANDLE process = started.process.get();
+  Found found{started.id, nullptr};
   Expectation e;
-  HDC screen = GetDC(nullptr);
+  rt::UniqueScreenDc screen(GetDC(nullptr));
   while (bench::NowMs() - start < kTimeoutMs) {
     if (!found.window) {
       EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&found));
@@ -165,7 +163,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     ClientToScreen(found.window, &origin);
     bool all = !e.points.empty();
     for (size_t i = 0; all && i < e.points.size(); ++i) {
-      const COLORREF c = GetPixel(screen, origin.x + e.points[i].x, origin.y + e.points[i].y);
+      const COLORREF c = GetPixel(screen.get(), origin.x + e.points[i].x, origin.y + e.points[i].y);
       const uint32_t bgr = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
       all = Near(bgr, e.colours[i]);
     }
@@ -175,7 +173,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
       break;
     }
   }
-  ReleaseDC(nullptr, screen);
+  screen.reset();
   if (run.ok && repaints > 0) {
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
@@ -186,14 +184,11 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     run.repaintMs = bench::Median(times);
   }
   PROCESS_MEMORY_COUNTERS_EX m{};
-  if (GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
     run.peakPrivate = m.PeakPagefileUsage;
   }
-  if (found.window) PostMessageA(found.window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0)
-    TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (found.window) PostMessageW(found.window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process, 1);
   return run;
 }
 
@@ -214,13 +209,13 @@ void InProcess(int width, int height) {
     rt::Picture p = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
   });
   const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
-  HDC screen = GetDC(nullptr);
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
   double stretch = 0, blit = 0;
   {
     rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    const int mode = rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL));
+    const int mode = rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL));
     SetStretchBltMode(to.get(), mode);
     SetBrushOrgEx(to.get(), 0, 0, nullptr);
     stretch = MedianMs(5, [&] {
@@ -229,11 +224,10 @@ void InProcess(int width, int height) {
       GdiFlush();
     });
     blit = MedianMs(20, [&] {
-      BitBlt(screen, 0, 0, width, height, to.get(), 0, 0, SRCCOPY);
+      BitBlt(screen.get(), 0, 0, width, height, to.get(), 0, 0, SRCCOPY);
       GdiFlush();
     });
   }
-  ReleaseDC(nullptr, screen);
   std::printf("picture %dx%d: decode %.1f ms (median of 5)\n", picture.width(), picture.height(),
               decode);
   std::printf(
@@ -256,7 +250,7 @@ void RuntimeWindowPaints() {
   const rt::ProgramHeader program{&design, 1, libraries, 1, nullptr, 0};
   rt::InitialiseProgram(program);
   rt::LoadStartupWindow(design.windowId);
-  HWND w = FindWindowA(nullptr, "bench");
+  HWND w = FindWindowW(nullptr, L"bench");
   const double first = MedianMs(1, [&] { UpdateWindow(w); });
   const double repaint = MedianMs(20, [&] {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -265,7 +259,7 @@ void RuntimeWindowPaints() {
   std::printf(
       "runtime window in this process: first paint %.1f ms, repaint %.2f ms (median of 20)\n",
       first, repaint);
-  PostMessageA(w, WM_CLOSE, 0, 0);
+  PostMessageW(w, WM_CLOSE, 0, 0);
   rt::RunMessageLoop();
   rt::ExitProcessing();
 }
@@ -277,7 +271,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: startup_bench INSTALLER.exe PLAIN.exe [ROUNDS]\n");
     return 2;
   }
-  const std::string installer = bench::WindowsPath(argv[1]), plain = bench::WindowsPath(argv[2]);
+  const std::string installer = support::WindowsPath(argv[1]),
+                    plain = support::WindowsPath(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
   std::vector<double> a, b, repaintA, repaintB, ratios;
   SIZE_T peakA = 0, peakB = 0;

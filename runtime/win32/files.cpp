@@ -26,8 +26,8 @@ OsResult Open(std::string_view path, DWORD access, DWORD share, DWORD dispositio
               UniqueHandle* out) {
   const std::optional<WideText> name = WideName(path);
   if (!name) return kNotGbk;
-  *out = FromCreateFile(
-      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr));
+  *out = UniqueHandle(NullIfInvalid(
+      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr)));
   return Outcome(static_cast<bool>(*out));
 }
 

@@ -60,16 +60,15 @@ struct LocalFreeCall {
   void operator()(void* h) const { LocalFree(h); }
 };
 
-// Kernel handles: files, folders, processes, threads, events. Functions that fail with
-// INVALID_HANDLE_VALUE (CreateFile) go through FromCreateFile, so that "empty" is always null.
-using UniqueHandle = UniqueHandleOf<HANDLE, CloseHandleCall>;
-inline UniqueHandle FromCreateFile(HANDLE h) {
-  return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
-}
-using UniqueFind = UniqueHandleOf<HANDLE, FindCloseCall>;  // FindFirstFile; same null rule
-inline UniqueFind FromFindFirst(HANDLE h) {
-  return UniqueFind(h == INVALID_HANDLE_VALUE ? nullptr : h);
-}
+struct ReleaseScreenDcCall {
+  void operator()(HDC h) const { ReleaseDC(nullptr, h); }
+};
+
+// CreateFile and FindFirstFile report failure as INVALID_HANDLE_VALUE, the owners as null.
+inline HANDLE NullIfInvalid(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+
+using UniqueHandle = UniqueHandleOf<HANDLE, CloseHandleCall>;  // file, folder, process, thread
+using UniqueFind = UniqueHandleOf<HANDLE, FindCloseCall>;      // from FindFirstFile
 using UniqueWindow = UniqueHandleOf<HWND, DestroyWindowCall>;
 using UniqueBitmap = UniqueHandleOf<HBITMAP, DeleteObjectCall>;
 using UniqueBrush = UniqueHandleOf<HBRUSH, DeleteObjectCall>;
@@ -78,6 +77,7 @@ using UniqueMemoryDc = UniqueHandleOf<HDC, DeleteDcCall>;       // from CreateCo
 using UniqueIcon = UniqueHandleOf<HICON, DestroyIconCall>;      // from LoadImage without LR_SHARED
 using UniqueModule = UniqueHandleOf<HMODULE, FreeLibraryCall>;  // from LoadLibraryEx
 using UniqueLocal = UniqueHandleOf<void*, LocalFreeCall>;       // memory the system allocated
+using UniqueScreenDc = UniqueHandleOf<HDC, ReleaseScreenDcCall>;  // from GetDC(nullptr)
 
 // An object selected into a DC for one scope; the DC's previous object comes back at the end.
 class ScopedSelect {
@@ -109,22 +109,6 @@ class PaintScope {
   HWND window_;  // not owned
   PAINTSTRUCT ps_{};
   HDC dc_;  // owned by the paint: released by EndPaint
-};
-
-// GetDC … ReleaseDC of one window (null: the screen).
-class WindowDc {
- public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDc() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;  // not owned
-  HDC dc_;
 };
 
 }  // namespace rt

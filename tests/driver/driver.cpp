@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+
 namespace driver {
 
 namespace {
@@ -22,103 +27,69 @@ constexpr DWORD kClickSettleMs = 100;
 constexpr ULONG_PTR kCurrentFolderOffset =
     4 * sizeof(ULONG) + 2 * sizeof(void*) + 3 * sizeof(HANDLE);
 
-void handle_messages() {
+void HandleMessages() {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
 }
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what) {
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what) {
   const ULONGLONG end = GetTickCount64() + timeout_ms;
   for (;;) {
     if (done()) return true;
     if (GetTickCount64() >= end) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
-    handle_messages();
+    HandleMessages();
   }
   if (done()) return true;
   ADD_FAILURE() << "timed out after " << timeout_ms << " ms waiting for " << what;
   return false;
 }
 
-// ---- Handles -----------------------------------------------------------------------------------
-
-UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
-  if (this != &other) {
-    UniqueHandle old(h_);
-    h_ = other.release();
-  }
-  return *this;
-}
-
-UniqueHandle::~UniqueHandle() {
-  if (*this) CloseHandle(h_);
-}
-
-HANDLE UniqueHandle::release() {
-  HANDLE h = h_;
-  h_ = nullptr;
-  return h;
-}
-
 // ---- Paths and arguments -----------------------------------------------------------------------
 
 namespace {
 
-std::string backslashed(std::string path) {
+std::string Backslashed(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
   return path;
 }
 
-bool names_drive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
-
 }  // namespace
 
-std::string windows_path(const std::string& unix_path) {
-  if (names_drive(unix_path)) return unix_path;
-  return "Z:" + backslashed(unix_path);
-}
+std::string DriveC(const std::string& relative) { return "C:\\" + Backslashed(relative); }
 
-std::string drive_c(const std::string& relative) { return "C:\\" + backslashed(relative); }
-
-std::string folder_of(const std::string& windows_path) {
+std::string FolderOf(const std::string& windows_path) {
   const size_t slash = windows_path.find_last_of('\\');
   return slash == std::string::npos ? std::string() : windows_path.substr(0, slash);
 }
 
-std::string source_path(const std::string& relative) {
-  const char* source = std::getenv("VELMORA_SOURCE_DIR");
-  if (source == nullptr || *source == '\0') return std::string();
-  return windows_path(source) + "\\" + backslashed(relative);
-}
-
-std::string screenshot_path(const std::string& name) {
-  const char* bench = std::getenv("VELMORA_BENCH_DIR");
-  if (bench == nullptr || *bench == '\0') {
+std::string ScreenshotPath(const std::string& name) {
+  const std::string folder = support::BenchPath("screenshots");
+  if (folder.empty()) {
     ADD_FAILURE() << "VELMORA_BENCH_DIR is not set: run the test through scripts/wine-test";
     return std::string();
   }
-  const std::string folder = windows_path(std::string(bench) + "/screenshots");
-  CreateDirectoryA(folder.c_str(), nullptr);
+  support::CreateFolder(folder);
   return folder + "\\" + name;
 }
 
-std::vector<std::string> program_arguments() {
+std::vector<std::string> ProgramArguments() {
   std::vector<std::string> arguments;
-  for (int i = 1; i < __argc; ++i) {
-    if (std::strncmp(__argv[i], "--gtest_", 8) == 0) continue;
-    arguments.emplace_back(__argv[i]);
+  const std::vector<std::string> all = support::Arguments();
+  for (size_t i = 1; i < all.size(); ++i) {
+    if (all[i].compare(0, 8, "--gtest_") != 0) arguments.push_back(all[i]);
   }
   return arguments;
 }
 
-std::string command_line(const std::vector<std::string>& arguments) {
+std::string CommandLine(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {
     if (!line.empty()) line += ' ';
@@ -149,36 +120,31 @@ std::string command_line(const std::vector<std::string>& arguments) {
 
 // ---- Processes ---------------------------------------------------------------------------------
 
-Process Process::start_command_line(const std::string& command_line,
-                                    const std::string& current_folder) {
+Process Process::StartCommandLine(const std::string& command_line,
+                                  const std::string& current_folder) {
   Process p;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::vector<char> line(command_line.begin(), command_line.end());
-  line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      current_folder.empty() ? nullptr : current_folder.c_str(), &si, &pi)) {
+  support::StartedProcess started = support::StartProcess(command_line, current_folder);
+  if (!started) {
     p.start_error_ = GetLastError();
-    ADD_FAILURE() << "CreateProcessA(" << command_line << ") failed with error " << p.start_error_;
+    ADD_FAILURE() << "CreateProcessW(" << command_line << ") failed with error " << p.start_error_;
     return p;
   }
-  p.process_ = UniqueHandle(pi.hProcess);
-  p.thread_ = UniqueHandle(pi.hThread);
-  p.id_ = pi.dwProcessId;
+  p.process_ = std::move(started.process);
+  p.thread_ = std::move(started.thread);
+  p.id_ = started.id;
   return p;
 }
 
-Process Process::start(const std::string& exe, const std::vector<std::string>& arguments,
+Process Process::Start(const std::string& exe, const std::vector<std::string>& arguments,
                        const std::string& current_folder) {
   std::vector<std::string> all{exe};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return start_command_line(command_line(all), current_folder);
+  return StartCommandLine(CommandLine(all), current_folder);
 }
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
-    if (running()) terminate();
+    if (Running()) Terminate();
     process_ = std::move(other.process_);
     thread_ = std::move(other.thread_);
     id_ = other.id_;
@@ -188,31 +154,31 @@ Process& Process::operator=(Process&& other) noexcept {
 }
 
 Process::~Process() {
-  if (running()) terminate();
+  if (Running()) Terminate();
 }
 
-bool Process::running() const {
+bool Process::Running() const {
   return valid() && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
-bool Process::wait_exit(DWORD timeout_ms) {
+bool Process::WaitExit(DWORD timeout_ms) {
   if (!valid()) {
     ADD_FAILURE() << "waiting for a process that did not start";
     return false;
   }
   // Polled like every other wait, so that windows of the test program keep answering.
-  return wait_until([&] { return !running(); }, timeout_ms,
-                    "process " + std::to_string(id_) + " to end");
+  return WaitUntil([&] { return !Running(); }, timeout_ms,
+                   "process " + std::to_string(id_) + " to end");
 }
 
-std::optional<DWORD> Process::exit_code() const {
+std::optional<DWORD> Process::ExitCode() const {
   DWORD code = 0;
-  if (!valid() || running() || !GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  if (!valid() || Running() || !GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
   return code;
 }
 
-void Process::terminate() {
-  if (!running()) return;
+void Process::Terminate() {
+  if (!Running()) return;
   TerminateProcess(process_.get(), 0xDEAD);
   WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
 }
@@ -220,7 +186,7 @@ void Process::terminate() {
 namespace {
 
 // Reads `size` bytes at `address` of another process.
-bool read_memory(HANDLE process, ULONG_PTR address, void* out, size_t size) {
+bool ReadMemory(HANDLE process, ULONG_PTR address, void* out, size_t size) {
   SIZE_T got = 0;
   return ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), out, size, &got) &&
          got == size;
@@ -228,7 +194,7 @@ bool read_memory(HANDLE process, ULONG_PTR address, void* out, size_t size) {
 
 }  // namespace
 
-std::optional<std::string> current_folder(const Process& process) {
+std::optional<std::string> CurrentFolder(const Process& process) {
   // The process parameters (reached from the process environment block) hold the current
   // folder as the process itself sees it; no query API reads it for another process.
   PROCESS_BASIC_INFORMATION basic{};
@@ -241,49 +207,44 @@ std::optional<std::string> current_folder(const Process& process) {
   ULONG_PTR parameters = 0;
   UNICODE_STRING folder{};
   const ULONG_PTR peb = reinterpret_cast<ULONG_PTR>(basic.PebBaseAddress);
-  if (!read_memory(process.handle(), peb + offsetof(PEB, ProcessParameters), &parameters,
-                   sizeof parameters) ||
-      !read_memory(process.handle(), parameters + kCurrentFolderOffset, &folder, sizeof folder)) {
+  if (!ReadMemory(process.handle(), peb + offsetof(PEB, ProcessParameters), &parameters,
+                  sizeof parameters) ||
+      !ReadMemory(process.handle(), parameters + kCurrentFolderOffset, &folder, sizeof folder)) {
     ADD_FAILURE() << "cannot read the process parameters of process " << process.id() << ", error "
                   << GetLastError();
     return std::nullopt;
   }
   std::wstring wide(folder.Length / sizeof(wchar_t), L'\0');
-  if (!read_memory(process.handle(), reinterpret_cast<ULONG_PTR>(folder.Buffer), wide.data(),
-                   folder.Length)) {
+  if (!ReadMemory(process.handle(), reinterpret_cast<ULONG_PTR>(folder.Buffer), wide.data(),
+                  folder.Length)) {
     ADD_FAILURE() << "cannot read the current folder of process " << process.id() << ", error "
                   << GetLastError();
     return std::nullopt;
   }
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), text.data(), bytes, nullptr,
-                      nullptr);
-  return text;
+  return support::Gbk(wide);
 }
 
 // ---- Windows -----------------------------------------------------------------------------------
 
-std::string window_text(HWND window) {
-  const int room = GetWindowTextLengthA(window) + 1;
-  std::string text(size_t(room), '\0');
-  text.resize(size_t(GetWindowTextA(window, text.data(), room)));
-  return text;
+std::string WindowText(HWND window) {
+  const int room = GetWindowTextLengthW(window) + 1;
+  std::wstring text(size_t(room), L'\0');
+  text.resize(size_t(GetWindowTextW(window, text.data(), room)));
+  return support::Gbk(text);
 }
 
-std::string class_name(HWND window) {
-  char name[256] = {};
-  const int length = GetClassNameA(window, name, sizeof name);
-  return std::string(name, size_t(length > 0 ? length : 0));
+std::string ClassName(HWND window) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(window, name, 256);
+  return support::Gbk(std::wstring(name, size_t(length > 0 ? length : 0)));
 }
 
 namespace {
 
-bool matches(HWND w, const WindowQuery& q) {
+bool Matches(HWND w, const WindowQuery& q) {
   if (q.visible_only && !IsWindowVisible(w)) return false;
-  if (!q.class_name.empty() && class_name(w) != q.class_name) return false;
-  if (!q.title.empty() && window_text(w) != q.title) return false;
+  if (!q.class_name.empty() && ClassName(w) != q.class_name) return false;
+  if (!q.title.empty() && WindowText(w) != q.title) return false;
   return true;
 }
 
@@ -293,15 +254,15 @@ struct EnumState {
   std::vector<HWND> found;
 };
 
-BOOL CALLBACK collect_top_level(HWND w, LPARAM param) {
+BOOL CALLBACK CollectTopLevel(HWND w, LPARAM param) {
   auto* state = reinterpret_cast<EnumState*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  if (pid == state->process_id && matches(w, *state->query)) state->found.push_back(w);
+  if (pid == state->process_id && Matches(w, *state->query)) state->found.push_back(w);
   return TRUE;
 }
 
-std::string describe(DWORD process_id, const WindowQuery& q) {
+std::string Describe(DWORD process_id, const WindowQuery& q) {
   std::string s = "a window of process " + std::to_string(process_id);
   if (!q.title.empty()) s += " titled \"" + q.title + "\"";
   if (!q.class_name.empty()) s += " of class " + q.class_name;
@@ -311,61 +272,61 @@ std::string describe(DWORD process_id, const WindowQuery& q) {
 
 }  // namespace
 
-std::vector<HWND> top_level_windows(DWORD process_id, const WindowQuery& query) {
+std::vector<HWND> TopLevelWindows(DWORD process_id, const WindowQuery& query) {
   EnumState state{process_id, &query, {}};
-  EnumWindows(collect_top_level, reinterpret_cast<LPARAM>(&state));
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&state));
   return state.found;
 }
 
-HWND find_window(DWORD process_id, const WindowQuery& query) {
-  const std::vector<HWND> found = top_level_windows(process_id, query);
+HWND FindProcessWindow(DWORD process_id, const WindowQuery& query) {
+  const std::vector<HWND> found = TopLevelWindows(process_id, query);
   return found.empty() ? nullptr : found.front();
 }
 
-HWND wait_window(DWORD process_id, const WindowQuery& query, DWORD timeout_ms) {
+HWND WaitWindow(DWORD process_id, const WindowQuery& query, DWORD timeout_ms) {
   HWND found = nullptr;
-  wait_until([&] { return (found = find_window(process_id, query)) != nullptr; }, timeout_ms,
-             describe(process_id, query));
+  WaitUntil([&] { return (found = FindProcessWindow(process_id, query)) != nullptr; }, timeout_ms,
+            Describe(process_id, query));
   return found;
 }
 
-bool wait_visible(HWND window, DWORD timeout_ms) {
-  return wait_until([&] { return IsWindowVisible(window) != FALSE; }, timeout_ms,
-                    "window \"" + window_text(window) + "\" to become visible");
+bool WaitVisible(HWND window, DWORD timeout_ms) {
+  return WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, timeout_ms,
+                   "window \"" + WindowText(window) + "\" to become visible");
 }
 
-bool wait_gone(HWND window, DWORD timeout_ms) {
-  const std::string what = "window \"" + window_text(window) + "\" to be destroyed";
-  return wait_until([&] { return IsWindow(window) == FALSE; }, timeout_ms, what);
+bool WaitGone(HWND window, DWORD timeout_ms) {
+  const std::string what = "window \"" + WindowText(window) + "\" to be destroyed";
+  return WaitUntil([&] { return IsWindow(window) == FALSE; }, timeout_ms, what);
 }
 
-WindowInfo read_window(HWND window) {
+WindowInfo ReadWindow(HWND window) {
   WindowInfo info;
   GetWindowRect(window, &info.rect);
   GetClientRect(window, &info.client);
   ClientToScreen(window, &info.client_origin);
-  info.style = GetWindowLongA(window, GWL_STYLE);
-  info.ex_style = GetWindowLongA(window, GWL_EXSTYLE);
-  info.class_name = class_name(window);
-  info.text = window_text(window);
-  info.class_style = GetClassLongA(window, GCL_STYLE);
+  info.style = GetWindowLongW(window, GWL_STYLE);
+  info.ex_style = GetWindowLongW(window, GWL_EXSTYLE);
+  info.class_name = ClassName(window);
+  info.text = WindowText(window);
+  info.class_style = GetClassLongW(window, GCL_STYLE);
   info.visible = IsWindowVisible(window) != FALSE;
   info.enabled = IsWindowEnabled(window) != FALSE;
   return info;
 }
 
-std::vector<ChildInfo> children(HWND parent) {
+std::vector<ChildInfo> Children(HWND parent) {
   std::vector<ChildInfo> result;
   for (HWND w = GetWindow(parent, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
     ChildInfo c;
     c.hwnd = w;
     c.id = GetDlgCtrlID(w);
-    c.class_name = class_name(w);
-    c.text = window_text(w);
+    c.class_name = ClassName(w);
+    c.text = WindowText(w);
     GetWindowRect(w, &c.rect);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&c.rect), 2);
-    c.style = GetWindowLongA(w, GWL_STYLE);
-    c.ex_style = GetWindowLongA(w, GWL_EXSTYLE);
+    c.style = GetWindowLongW(w, GWL_STYLE);
+    c.ex_style = GetWindowLongW(w, GWL_EXSTYLE);
     c.visible = IsWindowVisible(w) != FALSE;
     c.enabled = IsWindowEnabled(w) != FALSE;
     result.push_back(c);
@@ -373,7 +334,7 @@ std::vector<ChildInfo> children(HWND parent) {
   return result;
 }
 
-std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread) {
+std::optional<GuiThreadState> ReadGuiThreadState(HWND any_window_of_thread) {
   const DWORD thread = GetWindowThreadProcessId(any_window_of_thread, nullptr);
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -381,32 +342,32 @@ std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread) {
   return GuiThreadState{info.hwndFocus, info.hwndActive, info.hwndCapture};
 }
 
-HWND focused_window(HWND any_window_of_thread) {
-  const std::optional<GuiThreadState> state = gui_thread_state(any_window_of_thread);
+HWND FocusedWindow(HWND any_window_of_thread) {
+  const std::optional<GuiThreadState> state = ReadGuiThreadState(any_window_of_thread);
   return state ? state->focus : nullptr;
 }
 
-bool wait_focus(HWND window, HWND expected, DWORD timeout_ms) {
-  return wait_until([&] { return focused_window(window) == expected; }, timeout_ms,
-                    "the focus on \"" + window_text(expected) + "\"");
+bool WaitFocus(HWND window, HWND expected, DWORD timeout_ms) {
+  return WaitUntil([&] { return FocusedWindow(window) == expected; }, timeout_ms,
+                   "the focus on \"" + WindowText(expected) + "\"");
 }
 
 // ---- Message boxes -----------------------------------------------------------------------------
 
-HWND wait_dialog(DWORD process_id, const std::string& title, DWORD timeout_ms) {
+HWND WaitDialog(DWORD process_id, const std::string& title, DWORD timeout_ms) {
   WindowQuery query{title, kDialogClass, true};
-  return wait_window(process_id, query, timeout_ms);
+  return WaitWindow(process_id, query, timeout_ms);
 }
 
-MessageBoxInfo read_message_box(HWND box) {
+MessageBoxInfo ReadMessageBox(HWND box) {
   MessageBoxInfo info;
   info.hwnd = box;
   info.owner = GetWindow(box, GW_OWNER);
-  info.title = window_text(box);
-  info.style = GetWindowLongA(box, GWL_STYLE);
-  info.ex_style = GetWindowLongA(box, GWL_EXSTYLE);
+  info.title = WindowText(box);
+  info.style = GetWindowLongW(box, GWL_STYLE);
+  info.ex_style = GetWindowLongW(box, GWL_EXSTYLE);
   std::vector<std::pair<LONG, DialogButton>> buttons;
-  for (const ChildInfo& c : children(box)) {
+  for (const ChildInfo& c : Children(box)) {
     if (!c.visible) continue;
     if (c.class_name == "Button") {
       buttons.push_back({c.rect.left, DialogButton{c.hwnd, c.id, c.text}});
@@ -414,7 +375,7 @@ MessageBoxInfo read_message_box(HWND box) {
       if ((c.style & SS_TYPEMASK) == SS_ICON) {
         // Wine keeps the icon static of a box without icon, empty: only one with an icon counts.
         DWORD_PTR icon = 0;
-        if (SendMessageTimeoutA(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs,
+        if (SendMessageTimeoutW(c.hwnd, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs,
                                 &icon) &&
             icon) {
           info.has_icon = true;
@@ -432,7 +393,7 @@ MessageBoxInfo read_message_box(HWND box) {
   return info;
 }
 
-UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms) {
+UINT MessageBoxIcon(const MessageBoxInfo& box, DWORD timeout_ms) {
   if (!box.has_icon) return 0;
   static const struct {
     LPCSTR id;
@@ -442,14 +403,14 @@ UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms) {
                 {IDI_EXCLAMATION, MB_ICONEXCLAMATION},
                 {IDI_ASTERISK, MB_ICONASTERISK}};
   const int size = box.icon_rect.right - box.icon_rect.left;
-  const Rgb face = rgb_of(GetSysColor(COLOR_BTNFACE));
+  const Rgb face = RgbOf(GetSysColor(COLOR_BTNFACE));
   std::vector<std::pair<Image, UINT>> references;
   for (const auto& icon : kIcons)
-    references.emplace_back(render_icon(LoadIconA(nullptr, icon.id), size, face), icon.style);
+    references.emplace_back(RenderIcon(LoadIconA(nullptr, icon.id), size, face), icon.style);
   UINT found = 0;
-  wait_until(
+  WaitUntil(
       [&] {
-        const Image shown = capture(box.icon_rect);
+        const Image shown = Capture(box.icon_rect);
         for (const auto& r : references) {
           if (shown == r.first) found = r.second;
         }
@@ -459,7 +420,7 @@ UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms) {
   return found;
 }
 
-std::optional<UINT> message_box_buttons(const MessageBoxInfo& box) {
+std::optional<UINT> MessageBoxButtons(const MessageBoxInfo& box) {
   static const struct {
     UINT style;
     std::vector<int> ids;  // left to right
@@ -478,44 +439,44 @@ std::optional<UINT> message_box_buttons(const MessageBoxInfo& box) {
   return std::nullopt;
 }
 
-bool dismiss(HWND box, int button_id, DWORD timeout_ms) {
+bool Dismiss(HWND box, int button_id, DWORD timeout_ms) {
   HWND button = GetDlgItem(box, button_id);
   if (button == nullptr) {
-    ADD_FAILURE() << "message box \"" << window_text(box) << "\" has no button " << button_id;
+    ADD_FAILURE() << "message box \"" << WindowText(box) << "\" has no button " << button_id;
     return false;
   }
   // The notification a click on the button sends; posted, so that a box whose thread is busy
   // cannot block the driver.
-  if (!PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED),
+  if (!PostMessageW(box, WM_COMMAND, MAKEWPARAM(button_id, BN_CLICKED),
                     reinterpret_cast<LPARAM>(button))) {
     ADD_FAILURE() << "PostMessage(WM_COMMAND) failed with error " << GetLastError();
     return false;
   }
-  return wait_gone(box, timeout_ms);
+  return WaitGone(box, timeout_ms);
 }
 
 // ---- Input -------------------------------------------------------------------------------------
 
-bool bring_to_foreground(HWND window, DWORD timeout_ms) {
+bool BringToForeground(HWND window, DWORD timeout_ms) {
   HWND top = GetAncestor(window, GA_ROOT);
   if (GetForegroundWindow() == top) return true;
   SetForegroundWindow(top);
-  return wait_until([&] { return GetForegroundWindow() == top; }, timeout_ms,
-                    "window \"" + window_text(top) + "\" in the foreground");
+  return WaitUntil([&] { return GetForegroundWindow() == top; }, timeout_ms,
+                   "window \"" + WindowText(top) + "\" in the foreground");
 }
 
 namespace {
 
-INPUT key_input(WORD vk, bool up) {
+INPUT KeyInput(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = vk;
-  in.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+  in.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
   in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
   return in;
 }
 
-bool send_inputs(std::vector<INPUT> inputs) {
+bool SendInputs(std::vector<INPUT> inputs) {
   const UINT sent = SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
   if (sent == inputs.size()) return true;
   ADD_FAILURE() << "SendInput sent " << sent << " of " << inputs.size() << " events, error "
@@ -527,48 +488,48 @@ const WORD kModifierKeys[][2] = {{kShift, VK_SHIFT}, {kControl, VK_CONTROL}, {kA
 
 }  // namespace
 
-bool send_key(HWND window, WORD virtual_key, unsigned modifiers) {
-  if (!bring_to_foreground(window)) return false;
+bool SendKey(HWND window, WORD virtual_key, unsigned modifiers) {
+  if (!BringToForeground(window)) return false;
   std::vector<INPUT> inputs;
   for (const auto& m : kModifierKeys)
-    if (modifiers & m[0]) inputs.push_back(key_input(m[1], false));
-  inputs.push_back(key_input(virtual_key, false));
-  inputs.push_back(key_input(virtual_key, true));
+    if (modifiers & m[0]) inputs.push_back(KeyInput(m[1], false));
+  inputs.push_back(KeyInput(virtual_key, false));
+  inputs.push_back(KeyInput(virtual_key, true));
   for (int i = 2; i >= 0; --i)
-    if (modifiers & kModifierKeys[i][0]) inputs.push_back(key_input(kModifierKeys[i][1], true));
-  return send_inputs(inputs);
+    if (modifiers & kModifierKeys[i][0]) inputs.push_back(KeyInput(kModifierKeys[i][1], true));
+  return SendInputs(inputs);
 }
 
-bool post_key(HWND target, WORD virtual_key) {
-  const LPARAM scan = LPARAM(MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC)) << 16;
+bool PostKey(HWND target, WORD virtual_key) {
+  const LPARAM scan = LPARAM(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC)) << 16;
   // Key up: previous state down (bit 30) and transition (bit 31).
-  if (!PostMessageA(target, WM_KEYDOWN, virtual_key, 1 | scan) ||
-      !PostMessageA(target, WM_KEYUP, virtual_key, 1 | scan | (LPARAM(3) << 30))) {
+  if (!PostMessageW(target, WM_KEYDOWN, virtual_key, 1 | scan) ||
+      !PostMessageW(target, WM_KEYUP, virtual_key, 1 | scan | (LPARAM(3) << 30))) {
     ADD_FAILURE() << "PostMessage of a key failed with error " << GetLastError();
     return false;
   }
   return true;
 }
 
-bool click(HWND window, POINT client_point) {
+bool Click(HWND window, POINT client_point) {
   POINT p = client_point;
   if (!ClientToScreen(window, &p)) {
     ADD_FAILURE() << "ClientToScreen failed with error " << GetLastError();
     return false;
   }
   // A window just shown may still be under another one being taken down.
-  const bool on_top = wait_until(
+  const bool on_top = WaitUntil(
       [&] {
         HWND under = WindowFromPoint(p);
         return under == window || IsChild(window, under);
       },
-      kDefaultTimeoutMs, "window \"" + window_text(window) + "\" to be under the point to click");
-  return on_top && click_screen(p);
+      kDefaultTimeoutMs, "window \"" + WindowText(window) + "\" to be under the point to click");
+  return on_top && ClickScreen(p);
 }
 
 namespace {
 
-INPUT mouse_input(POINT p, DWORD flags) {
+INPUT MouseInput(POINT p, DWORD flags) {
   // Absolute coordinates run 0..65535 over the virtual screen.
   const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
@@ -583,15 +544,15 @@ INPUT mouse_input(POINT p, DWORD flags) {
 
 }  // namespace
 
-bool move_pointer(POINT p) {
+bool MovePointer(POINT p) {
   POINT at{};
-  return send_inputs({mouse_input(p, MOUSEEVENTF_MOVE)}) &&
-         wait_until([&] { return GetCursorPos(&at) && at.x == p.x && at.y == p.y; },
-                    kDefaultTimeoutMs,
-                    "the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+  return SendInputs({MouseInput(p, MOUSEEVENTF_MOVE)}) &&
+         WaitUntil([&] { return GetCursorPos(&at) && at.x == p.x && at.y == p.y; },
+                   kDefaultTimeoutMs,
+                   "the pointer at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
 }
 
-bool click_screen(POINT p) {
+bool ClickScreen(POINT p) {
   // Two clicks at one place within the double-click time would be one double click: wait it out.
   static ULONGLONG last_tick = 0;
   static POINT last_point{};
@@ -603,10 +564,10 @@ bool click_screen(POINT p) {
   // The pointer first moves there, as a hand does, and stays: under Wine a press that follows the
   // move at once can land where the pointer was before, when that was over a window of another
   // program (seen on the second program of a run). The press and release carry the point too.
-  if (!move_pointer(p)) return false;
+  if (!MovePointer(p)) return false;
   int still = 0;
   POINT at{};
-  if (!wait_until(
+  if (!WaitUntil(
           [&] {
             still = GetCursorPos(&at) && at.x == p.x && at.y == p.y ? still + 1 : 0;
             return still * kPollMs >= kClickSettleMs;
@@ -614,30 +575,30 @@ bool click_screen(POINT p) {
           kDefaultTimeoutMs,
           "the pointer to rest at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"))
     return false;
-  const bool sent = send_inputs({mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN),
-                                 mouse_input(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
+  const bool sent = SendInputs({MouseInput(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN),
+                                MouseInput(p, MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP)});
   last_tick = GetTickCount64();
   last_point = p;
   return sent;
 }
 
-bool click_center(HWND window) {
+bool ClickCenter(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
-  return click(window, POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2});
+  return Click(window, POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2});
 }
 
-std::optional<POINT> close_button(HWND window) {
+std::optional<POINT> CloseButton(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
-  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
   const int frame = GetSystemMetrics((style & WS_THICKFRAME) ? SM_CYSIZEFRAME : SM_CYFIXEDFRAME);
   const int y = r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
   // The close button is the rightmost of the caption's buttons.
   int first = -1, last = -1;
   for (int x = r.right - 1; x > r.left && x > r.right - 4 * GetSystemMetrics(SM_CXSIZE); --x) {
     DWORD_PTR hit = 0;
-    if (!SendMessageTimeoutA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG,
+    if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG,
                              kDefaultTimeoutMs, &hit))
       break;
     if (hit == HTCLOSE) {
@@ -648,7 +609,7 @@ std::optional<POINT> close_button(HWND window) {
     }
   }
   if (last < 0) {
-    ADD_FAILURE() << "window \"" << window_text(window) << "\" shows no close button";
+    ADD_FAILURE() << "window \"" << WindowText(window) << "\" shows no close button";
     return std::nullopt;
   }
   return POINT{(first + last) / 2, y};
@@ -656,114 +617,52 @@ std::optional<POINT> close_button(HWND window) {
 
 namespace {
 
-constexpr const char* kOwnWindowClass = "VelmoraDriverOwnWindow";
+constexpr const wchar_t* kOwnWindowClass = L"VelmoraDriverOwnWindow";
 
-ATOM register_own_window_class() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+ATOM RegisterOwnWindowClass() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);  // a resource number: no text
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kOwnWindowClass;
-  return RegisterClassA(&wc);
+  return RegisterClassW(&wc);
 }
 
 }  // namespace
 
-OwnWindow::OwnWindow() {
-  static const ATOM registered = register_own_window_class();
+rt::UniqueWindow ShowOwnWindow() {
+  static const ATOM registered = RegisterOwnWindowClass();
   if (registered == 0) {
     ADD_FAILURE() << "cannot register the test program's window class, error " << GetLastError();
-    return;
+    return rt::UniqueWindow();
   }
-  hwnd_ = CreateWindowExA(0, kOwnWindowClass, "driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                          120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (hwnd_ == nullptr) {
+  rt::UniqueWindow window(CreateWindowExW(0, kOwnWindowClass, L"driver",
+                                          WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 120, nullptr,
+                                          nullptr, GetModuleHandleW(nullptr), nullptr));
+  if (!window) {
     ADD_FAILURE() << "cannot create the test program's window, error " << GetLastError();
-    return;
+    return window;
   }
-  bring_to_foreground(hwnd_);
-}
-
-OwnWindow::~OwnWindow() {
-  if (hwnd_) DestroyWindow(hwnd_);
+  BringToForeground(window.get());
+  return window;
 }
 
 // ---- Screenshots -------------------------------------------------------------------------------
 
-bool close_to(Rgb a, Rgb b, int tolerance) {
+bool CloseTo(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
          std::abs(a.b - b.b) <= tolerance;
 }
 
-Rgb rgb_of(COLORREF c) { return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; }
+Rgb RgbOf(COLORREF c) { return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
-Rgb Image::pixel(int x, int y) const {
+Rgb Image::Pixel(int x, int y) const {
   const uint32_t v = bgrx_.at(size_t(y) * width_ + x);
   return Rgb{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
 namespace {
-
-// The screen's device context; released once.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// A memory device context; deleted once.
-class MemoryDc {
- public:
-  explicit MemoryDc(HDC compatible) : dc_(CreateCompatibleDC(compatible)) {}
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  ~MemoryDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-// A GDI object (bitmap); deleted once, after it has been selected out.
-class GdiObject {
- public:
-  explicit GdiObject(HGDIOBJ object) : object_(object) {}
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  ~GdiObject() {
-    if (object_) DeleteObject(object_);
-  }
-  HGDIOBJ get() const { return object_; }
-
- private:
-  HGDIOBJ object_;
-};
-
-// Selects an object into a DC for its lifetime.
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-  ~Selection() {
-    if (old_) SelectObject(dc_, old_);
-  }
-
- private:
-  HDC dc_;       // not owned
-  HGDIOBJ old_;  // not owned
-};
 
 // A 32-bit top-down DIB section selected into a memory DC, to draw or copy into.
 class Canvas {
@@ -771,17 +670,17 @@ class Canvas {
   Canvas(HDC compatible, int width, int height)
       : width_(width),
         height_(height),
-        memory_(compatible),
-        dib_(make_dib(compatible, width, height, &bits_)),
+        memory_(CreateCompatibleDC(compatible)),
+        dib_(MakeDib(compatible, width, height, &bits_)),
         selected_(memory_.get(), dib_.get()) {}
   bool ok() const { return memory_.get() != nullptr && dib_.get() != nullptr && bits_ != nullptr; }
   HDC dc() const { return memory_.get(); }
-  void fill(Rgb c) const {
-    GdiObject brush(CreateSolidBrush(RGB(c.r, c.g, c.b)));
+  void Fill(Rgb c) const {
+    const rt::UniqueBrush brush(CreateSolidBrush(RGB(c.r, c.g, c.b)));
     const RECT all{0, 0, width_, height_};
-    FillRect(memory_.get(), &all, static_cast<HBRUSH>(brush.get()));
+    FillRect(memory_.get(), &all, brush.get());
   }
-  Image image() const {
+  Image ToImage() const {
     GdiFlush();
     Image image(width_, height_);
     const auto* bits = static_cast<const uint32_t*>(bits_);
@@ -790,7 +689,7 @@ class Canvas {
   }
 
  private:
-  static HBITMAP make_dib(HDC compatible, int width, int height, void** bits) {
+  static HBITMAP MakeDib(HDC compatible, int width, int height, void** bits) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = width;
@@ -803,21 +702,21 @@ class Canvas {
 
   int width_, height_;
   void* bits_ = nullptr;  // owned by dib_
-  MemoryDc memory_;
-  GdiObject dib_;
-  Selection selected_;
+  rt::UniqueMemoryDc memory_;
+  rt::UniqueBitmap dib_;
+  rt::ScopedSelect selected_;
 };
 
 }  // namespace
 
-Image capture(const RECT& screen_rect) {
+Image Capture(const RECT& screen_rect) {
   const int width = screen_rect.right - screen_rect.left;
   const int height = screen_rect.bottom - screen_rect.top;
   if (width <= 0 || height <= 0) {
     ADD_FAILURE() << "capture of an empty rectangle";
     return Image();
   }
-  ScreenDc screen;
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
   Canvas canvas(screen.get(), width, height);
   if (!screen.get() || !canvas.ok()) {
     ADD_FAILURE() << "cannot make a screenshot bitmap, error " << GetLastError();
@@ -828,16 +727,17 @@ Image capture(const RECT& screen_rect) {
     ADD_FAILURE() << "BitBlt from the screen failed with error " << GetLastError();
     return Image();
   }
-  return canvas.image();
+  return canvas.ToImage();
 }
 
-Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb background) {
-  ScreenDc screen;
+Image RenderText(const std::string& text, HFONT font, Rgb colour, Rgb background) {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  const std::wstring wide = support::Wide(text);
   SIZE extent{};
   {
     Canvas probe(screen.get(), 1, 1);
-    Selection selected(probe.dc(), font);
-    if (!probe.ok() || !GetTextExtentPoint32A(probe.dc(), text.data(), int(text.size()), &extent)) {
+    rt::ScopedSelect selected(probe.dc(), font);
+    if (!probe.ok() || !GetTextExtentPoint32W(probe.dc(), wide.data(), int(wide.size()), &extent)) {
       ADD_FAILURE() << "cannot measure \"" << text << "\", error " << GetLastError();
       return Image();
     }
@@ -847,79 +747,47 @@ Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb backgroun
     ADD_FAILURE() << "cannot make a bitmap of " << extent.cx << " x " << extent.cy;
     return Image();
   }
-  canvas.fill(background);
-  Selection selected(canvas.dc(), font);
+  canvas.Fill(background);
+  rt::ScopedSelect selected(canvas.dc(), font);
   SetBkMode(canvas.dc(), TRANSPARENT);
   SetTextColor(canvas.dc(), RGB(colour.r, colour.g, colour.b));
-  TextOutA(canvas.dc(), 0, 0, text.data(), int(text.size()));
-  return canvas.image();
+  TextOutW(canvas.dc(), 0, 0, wide.data(), int(wide.size()));
+  return canvas.ToImage();
 }
 
-Image render_icon(HICON icon, int size, Rgb background) {
-  ScreenDc screen;
+Image RenderIcon(HICON icon, int size, Rgb background) {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
   Canvas canvas(screen.get(), size, size);
   if (!canvas.ok()) {
     ADD_FAILURE() << "cannot make a bitmap of " << size << " x " << size;
     return Image();
   }
-  canvas.fill(background);
+  canvas.Fill(background);
   if (!DrawIconEx(canvas.dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL)) {
     ADD_FAILURE() << "DrawIconEx failed with error " << GetLastError();
     return Image();
   }
-  return canvas.image();
+  return canvas.ToImage();
 }
 
-UniqueIcon& UniqueIcon::operator=(UniqueIcon&& other) noexcept {
-  if (this != &other) {
-    if (icon_) DestroyIcon(icon_);
-    icon_ = other.icon_;
-    other.icon_ = nullptr;
-  }
-  return *this;
-}
-
-UniqueIcon::~UniqueIcon() {
-  if (icon_) DestroyIcon(icon_);
-}
-
-namespace {
-
-// A program file loaded as data; freed once.
-class DataModule {
- public:
-  explicit DataModule(const std::string& path)
-      : module_(LoadLibraryExA(path.c_str(), nullptr,
-                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-  DataModule(const DataModule&) = delete;
-  DataModule& operator=(const DataModule&) = delete;
-  ~DataModule() {
-    if (module_) FreeLibrary(module_);
-  }
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
-
-}  // namespace
-
-UniqueIcon load_icon(const std::string& exe, int id, int size) {
-  DataModule module(exe);
-  if (!module.get()) {
+rt::UniqueIcon LoadProgramIcon(const std::string& exe, int id, int size) {
+  const rt::UniqueModule module(
+      LoadLibraryExW(support::Wide(exe).c_str(), nullptr,
+                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  if (!module) {
     ADD_FAILURE() << "cannot load " << exe << " as data, error " << GetLastError();
-    return UniqueIcon();
+    return rt::UniqueIcon();
   }
   // Not LR_SHARED: the icon is ours to destroy, and stays valid after the module is freed.
-  UniqueIcon icon(static_cast<HICON>(
-      LoadImageA(module.get(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0)));
+  rt::UniqueIcon icon(static_cast<HICON>(
+      LoadImageW(module.get(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0)));
   if (!icon)
     ADD_FAILURE() << "no icon " << id << " at " << size << " in " << exe << ", error "
                   << GetLastError();
   return icon;
 }
 
-Image Image::crop(const RECT& area) const {
+Image Image::Crop(const RECT& area) const {
   const LONG left = std::max<LONG>(area.left, 0), top = std::max<LONG>(area.top, 0);
   const LONG right = std::min<LONG>(area.right, width_),
              bottom = std::min<LONG>(area.bottom, height_);
@@ -931,7 +799,7 @@ Image Image::crop(const RECT& area) const {
   return part;
 }
 
-std::optional<POINT> Image::find(const Image& part) const {
+std::optional<POINT> Image::Find(const Image& part) const {
   if (part.empty()) return std::nullopt;
   for (int y = 0; y + part.height_ <= height_; ++y) {
     for (int x = 0; x + part.width_ <= width_; ++x) {
@@ -946,7 +814,7 @@ std::optional<POINT> Image::find(const Image& part) const {
   return std::nullopt;
 }
 
-std::optional<RECT> Image::ink_bounds(Rgb background) const {
+std::optional<RECT> Image::InkBounds(Rgb background) const {
   const uint32_t v = (uint32_t(background.r) << 16) | (uint32_t(background.g) << 8) | background.b;
   RECT r{width_, height_, 0, 0};
   for (int y = 0; y < height_; ++y)
@@ -961,29 +829,29 @@ std::optional<RECT> Image::ink_bounds(Rgb background) const {
   return r;
 }
 
-Image capture_screen() {
+Image CaptureScreen() {
   const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return capture(RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+  return Capture(RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                       y + GetSystemMetrics(SM_CYVIRTUALSCREEN)});
 }
 
-Image capture_window(HWND window) {
+Image CaptureWindow(HWND window) {
   RECT r{};
   GetWindowRect(window, &r);
-  return capture(r);
+  return Capture(r);
 }
 
-Image capture_client(HWND window) {
+Image CaptureClient(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
   MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  return capture(r);
+  return Capture(r);
 }
 
-Image wait_image(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
-                 const std::string& what, DWORD timeout_ms) {
+Image WaitImage(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
+                const std::string& what, DWORD timeout_ms) {
   Image image;
-  const bool done = wait_until(
+  const bool done = WaitUntil(
       [&] {
         image = take();
         return !image.empty() && ready(image);
@@ -992,7 +860,7 @@ Image wait_image(const std::function<Image()>& take, const std::function<bool(co
   return done ? image : Image();
 }
 
-bool Image::save_bmp(const std::string& path) const {
+bool Image::SaveBmp(const std::string& path) const {
   const int row = (width_ * 3 + 3) & ~3;
   BITMAPFILEHEADER fh{};
   BITMAPINFOHEADER ih{};
@@ -1016,8 +884,7 @@ bool Image::save_bmp(const std::string& path) const {
       out[x * 3 + 2] = uint8_t(v >> 16);
     }
   }
-  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  const rt::UniqueHandle file = support::OpenFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (!file) {
     ADD_FAILURE() << "cannot create " << path << ", error " << GetLastError();
     return false;

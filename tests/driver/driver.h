@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/win32/handles.h"
+#include "tests/support/paths.h"
+
 namespace driver {
 
 constexpr DWORD kPollMs = 20;
@@ -19,56 +22,27 @@ constexpr DWORD kDefaultTimeoutMs = 10000;
 
 // Waits until `done` holds, checking every kPollMs; false (and a test failure naming `what`) when
 // `timeout_ms` runs out first. Between checks it handles this thread's messages, so that windows
-// of the test program (OwnWindow) answer the driven program.
-bool wait_until(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what);
-
-// ---- Handles -----------------------------------------------------------------------------------
-
-// Owns a kernel handle (process, thread, file, event); closes it once.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h) {}
-  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.release()) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept;
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle();
-
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-  HANDLE release();
-
- private:
-  HANDLE h_ = nullptr;
-};
+// of the test program (ShowOwnWindow) answer the driven program.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms, const std::string& what);
 
 // ---- Paths and arguments -----------------------------------------------------------------------
 
-// The Windows path of a Unix path under Wine (Z:\ is /); a path that already names a drive is
-// returned as it is.
-std::string windows_path(const std::string& unix_path);
-
 // "C:\" followed by `relative` (backslashes), on the bench's drive C.
-std::string drive_c(const std::string& relative);
+std::string DriveC(const std::string& relative);
 
 // The folder part of a Windows path, without the last backslash ("C:\a\b.exe" -> "C:\a").
-std::string folder_of(const std::string& windows_path);
-
-// The Windows path of `relative` under the source tree (VELMORA_SOURCE_DIR, which ctest gives every
-// test); empty when the variable is not set.
-std::string source_path(const std::string& relative);
+std::string FolderOf(const std::string& windows_path);
 
 // The Windows path of `name` in the bench's screenshot folder (<bench>/screenshots on the Unix
 // side, kept after the run), made if needed.
-std::string screenshot_path(const std::string& name);
+std::string ScreenshotPath(const std::string& name);
 
 // The arguments this test program was started with, without the program itself and without
 // GoogleTest's own flags (--gtest_...). Programs to drive are passed this way, as Unix paths.
-std::vector<std::string> program_arguments();
+std::vector<std::string> ProgramArguments();
 
 // A command line that quotes `arguments` the way CommandLineToArgvW and the C runtime split them.
-std::string command_line(const std::vector<std::string>& arguments);
+std::string CommandLine(const std::vector<std::string>& arguments);
 
 // ---- Processes ---------------------------------------------------------------------------------
 
@@ -77,11 +51,11 @@ std::string command_line(const std::vector<std::string>& arguments);
 class Process {
  public:
   // Starts `command_line` as given in `current_folder` (empty: ours). An invalid Process and a
-  // test failure (with GetLastError's code) when CreateProcessA fails.
-  static Process start_command_line(const std::string& command_line,
-                                    const std::string& current_folder);
+  // test failure (with GetLastError's code) when CreateProcessW fails.
+  static Process StartCommandLine(const std::string& command_line,
+                                  const std::string& current_folder);
   // Starts the program at Windows path `exe` with `arguments` (quoted as needed).
-  static Process start(const std::string& exe, const std::vector<std::string>& arguments = {},
+  static Process Start(const std::string& exe, const std::vector<std::string>& arguments = {},
                        const std::string& current_folder = {});
 
   Process() = default;
@@ -96,24 +70,24 @@ class Process {
   HANDLE handle() const { return process_.get(); }  // not owned by the caller
   DWORD start_error() const { return start_error_; }
 
-  bool running() const;
+  bool Running() const;
   // Waits for the process to end; false and a test failure when it still runs after timeout_ms.
-  bool wait_exit(DWORD timeout_ms = kDefaultTimeoutMs);
+  bool WaitExit(DWORD timeout_ms = kDefaultTimeoutMs);
   // The exit code once the process has ended; empty while it runs.
-  std::optional<DWORD> exit_code() const;
+  std::optional<DWORD> ExitCode() const;
   // Ends the process (last resort) and waits for it to go.
-  void terminate();
+  void Terminate();
 
  private:
-  UniqueHandle process_;
-  UniqueHandle thread_;
+  rt::UniqueHandle process_;
+  rt::UniqueHandle thread_;
   DWORD id_ = 0;
   DWORD start_error_ = 0;
 };
 
 // The current folder of another running process, as it holds it (with the final backslash),
 // read from its process parameters; empty and a test failure when it cannot be read.
-std::optional<std::string> current_folder(const Process& process);
+std::optional<std::string> CurrentFolder(const Process& process);
 
 // ---- Windows -----------------------------------------------------------------------------------
 
@@ -124,15 +98,15 @@ struct WindowQuery {
   bool visible_only = false;
 };
 
-std::vector<HWND> top_level_windows(DWORD process_id, const WindowQuery& query = {});
-HWND find_window(DWORD process_id, const WindowQuery& query);
+std::vector<HWND> TopLevelWindows(DWORD process_id, const WindowQuery& query = {});
+HWND FindProcessWindow(DWORD process_id, const WindowQuery& query);
 // Polls for the window; nullptr and a test failure when it does not appear in time.
-HWND wait_window(DWORD process_id, const WindowQuery& query, DWORD timeout_ms = kDefaultTimeoutMs);
-bool wait_visible(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
-bool wait_gone(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+HWND WaitWindow(DWORD process_id, const WindowQuery& query, DWORD timeout_ms = kDefaultTimeoutMs);
+bool WaitVisible(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+bool WaitGone(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
 
-std::string window_text(HWND window);
-std::string class_name(HWND window);
+std::string WindowText(HWND window);
+std::string ClassName(HWND window);
 
 struct WindowInfo {
   RECT rect{};            // screen coordinates
@@ -148,7 +122,7 @@ struct WindowInfo {
   bool visible = false;
   bool enabled = false;
 };
-WindowInfo read_window(HWND window);
+WindowInfo ReadWindow(HWND window);
 
 struct ChildInfo {
   HWND hwnd = nullptr;  // not owned
@@ -163,7 +137,7 @@ struct ChildInfo {
 };
 // The direct children of `parent`, in z-order. Their fonts cannot be asked for under Wine 8
 // (WM_GETFONT is not passed between processes): compare the drawn text with render_text.
-std::vector<ChildInfo> children(HWND parent);
+std::vector<ChildInfo> Children(HWND parent);
 
 // Another thread's input state (GetGUIThreadInfo of the window's thread).
 struct GuiThreadState {
@@ -171,10 +145,10 @@ struct GuiThreadState {
   HWND active = nullptr;   // not owned
   HWND capture = nullptr;  // not owned
 };
-std::optional<GuiThreadState> gui_thread_state(HWND any_window_of_thread);
-HWND focused_window(HWND any_window_of_thread);
+std::optional<GuiThreadState> ReadGuiThreadState(HWND any_window_of_thread);
+HWND FocusedWindow(HWND any_window_of_thread);
 // Waits until the thread of `window` has its keyboard focus on `expected`.
-bool wait_focus(HWND window, HWND expected, DWORD timeout_ms = kDefaultTimeoutMs);
+bool WaitFocus(HWND window, HWND expected, DWORD timeout_ms = kDefaultTimeoutMs);
 
 // ---- Message boxes -----------------------------------------------------------------------------
 
@@ -202,18 +176,18 @@ struct MessageBoxInfo {
 // The MB_ICON... style of the icon the box shows, found by comparing its pixels with the four
 // system icons drawn here (the icon handle of another process cannot be drawn); 0 for a box without
 // an icon. Waits for the icon to be drawn; 0 and a test failure if it matches none in time.
-UINT message_box_icon(const MessageBoxInfo& box, DWORD timeout_ms = kDefaultTimeoutMs);
+UINT MessageBoxIcon(const MessageBoxInfo& box, DWORD timeout_ms = kDefaultTimeoutMs);
 // The MB_OK, MB_OKCANCEL, ... style its buttons make; empty for a set no style gives.
-std::optional<UINT> message_box_buttons(const MessageBoxInfo& box);
+std::optional<UINT> MessageBoxButtons(const MessageBoxInfo& box);
 
 // A visible dialog box of the process (any, or with `title`); nullptr and a test failure on
 // timeout.
-HWND wait_dialog(DWORD process_id, const std::string& title = {},
-                 DWORD timeout_ms = kDefaultTimeoutMs);
-MessageBoxInfo read_message_box(HWND box);
+HWND WaitDialog(DWORD process_id, const std::string& title = {},
+                DWORD timeout_ms = kDefaultTimeoutMs);
+MessageBoxInfo ReadMessageBox(HWND box);
 // Presses the box's button `button_id` (WM_COMMAND posted to the box, as the button would) and
-// waits until the box is gone. For the way a user does it: click_center(button) or send_key.
-bool dismiss(HWND box, int button_id, DWORD timeout_ms = kDefaultTimeoutMs);
+// waits until the box is gone. For the way a user does it: ClickCenter(button) or send_key.
+bool Dismiss(HWND box, int button_id, DWORD timeout_ms = kDefaultTimeoutMs);
 
 // ---- Input -------------------------------------------------------------------------------------
 
@@ -221,7 +195,7 @@ enum Modifiers : unsigned { kNone = 0, kShift = 1, kControl = 2, kAlt = 4 };
 
 // Brings the top-level window of `window` to the foreground; false and a test failure when it does
 // not get there in time.
-bool bring_to_foreground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
+bool BringToForeground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
 
 // Under Wine 8 (virtual desktop) both ways below reach the focused button of another process
 // (Space clicks it, Esc reaches its message loop). send_key is the one to use: it is what a user
@@ -232,41 +206,31 @@ bool bring_to_foreground(HWND window, DWORD timeout_ms = kDefaultTimeoutMs);
 // modifiers, the key, and releases them in reverse. The key goes to whatever has the focus there;
 // while a message box is shown, pass the box. Keys that need KEYEVENTF_EXTENDEDKEY (arrows, Insert,
 // Delete, ...) are not sent as such.
-bool send_key(HWND window, WORD virtual_key, unsigned modifiers = kNone);
+bool SendKey(HWND window, WORD virtual_key, unsigned modifiers = kNone);
 
 // WM_KEYDOWN / WM_KEYUP posted straight to `target`, wherever the focus is; the keyboard state
 // stays as it is (a Shift+Esc cannot be posted: the program would see Esc alone).
-bool post_key(HWND target, WORD virtual_key);
+bool PostKey(HWND target, WORD virtual_key);
 
 // Moves the pointer to `screen_point` with SendInput and waits until it is there.
-bool move_pointer(POINT screen_point);
+bool MovePointer(POINT screen_point);
 
 // A left click at `screen_point` with SendInput (moves the real cursor there). A click at the place
 // of the previous one waits out the double-click time, so that two clicks stay two clicks.
-bool click_screen(POINT screen_point);
+bool ClickScreen(POINT screen_point);
 // A left click at `client_point` of `window`, once `window` is what is under that point
 // (WindowFromPoint: not covered, and not a disabled child).
-bool click(HWND window, POINT client_point);
+bool Click(HWND window, POINT client_point);
 // A left click in the middle of `window`.
-bool click_center(HWND window);
+bool ClickCenter(HWND window);
 
 // The screen point of the caption's close button of a top-level window (found with WM_NCHITTEST
 // along the caption); empty and a test failure when it has none.
-std::optional<POINT> close_button(HWND window);
+std::optional<POINT> CloseButton(HWND window);
 
 // A plain top-level window of the test program, shown and brought to the foreground, e.g. to take
-// the activation away from the driven program. Destroyed with the object.
-class OwnWindow {
- public:
-  OwnWindow();
-  OwnWindow(const OwnWindow&) = delete;
-  OwnWindow& operator=(const OwnWindow&) = delete;
-  ~OwnWindow();
-  HWND get() const { return hwnd_; }
-
- private:
-  HWND hwnd_ = nullptr;
-};
+// the activation away from the driven program.
+rt::UniqueWindow ShowOwnWindow();
 
 // ---- Screenshots -------------------------------------------------------------------------------
 
@@ -276,8 +240,8 @@ struct Rgb {
   bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
 // True when every channel differs by at most `tolerance`.
-bool close_to(Rgb a, Rgb b, int tolerance);
-Rgb rgb_of(COLORREF c);
+bool CloseTo(Rgb a, Rgb b, int tolerance);
+Rgb RgbOf(COLORREF c);
 
 // A 32-bit top-down picture: a screenshot or a reference drawn by the driver.
 class Image {
@@ -287,7 +251,7 @@ class Image {
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return bgrx_.empty(); }
-  Rgb pixel(int x, int y) const;
+  Rgb Pixel(int x, int y) const;
   uint32_t* data() { return bgrx_.data(); }
   const uint32_t* data() const { return bgrx_.data(); }
   bool operator==(const Image& o) const {
@@ -295,55 +259,38 @@ class Image {
   }
   bool operator!=(const Image& o) const { return !(*this == o); }
   // The part inside `area` (clipped to the picture).
-  Image crop(const RECT& area) const;
+  Image Crop(const RECT& area) const;
   // The top left corner of the first place (row by row) where `part` appears pixel for pixel.
-  std::optional<POINT> find(const Image& part) const;
+  std::optional<POINT> Find(const Image& part) const;
   // The smallest rectangle that holds every pixel not of colour `background` (text, with its
   // anti-aliased edges, on a plain face); empty if there is none.
-  std::optional<RECT> ink_bounds(Rgb background) const;
+  std::optional<RECT> InkBounds(Rgb background) const;
   // A 24-bit bottom-up BMP file.
-  bool save_bmp(const std::string& path) const;
+  bool SaveBmp(const std::string& path) const;
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> bgrx_;  // 0x00RRGGBB, rows top to bottom
 };
 
-// Owns an icon; destroyed once.
-class UniqueIcon {
- public:
-  UniqueIcon() = default;
-  explicit UniqueIcon(HICON icon) : icon_(icon) {}
-  UniqueIcon(UniqueIcon&& other) noexcept : icon_(other.icon_) { other.icon_ = nullptr; }
-  UniqueIcon& operator=(UniqueIcon&& other) noexcept;
-  UniqueIcon(const UniqueIcon&) = delete;
-  UniqueIcon& operator=(const UniqueIcon&) = delete;
-  ~UniqueIcon();
-  HICON get() const { return icon_; }
-  explicit operator bool() const { return icon_ != nullptr; }
-
- private:
-  HICON icon_ = nullptr;
-};
-
 // The icon resource `id` of the program file `exe` (loaded as data, not run) at size x size.
-UniqueIcon load_icon(const std::string& exe, int id, int size);
+rt::UniqueIcon LoadProgramIcon(const std::string& exe, int id, int size);
 
 // References drawn in this process, to compare with what another process shows where its handles
 // cannot be read (fonts, icons): `text` in `font` on `background` (ink in `colour`), the picture
 // as tight as the text's extent; an icon drawn with DrawIconEx at size x size.
-Image render_text(const std::string& text, HFONT font, Rgb colour, Rgb background);
-Image render_icon(HICON icon, int size, Rgb background);
+Image RenderText(const std::string& text, HFONT font, Rgb colour, Rgb background);
+Image RenderIcon(HICON icon, int size, Rgb background);
 
 // The screen inside `screen_rect` (GetDC(nullptr) + BitBlt into a DIB section).
-Image capture(const RECT& screen_rect);
-Image capture_screen();             // the whole virtual screen
-Image capture_window(HWND window);  // its window rectangle, frame included
-Image capture_client(HWND window);  // its client area
+Image Capture(const RECT& screen_rect);
+Image CaptureScreen();             // the whole virtual screen
+Image CaptureWindow(HWND window);  // its window rectangle, frame included
+Image CaptureClient(HWND window);  // its client area
 
 // Takes pictures with `take` until `ready` holds for one (a window shown is not drawn at once under
 // Wine's virtual desktop) and returns it; an empty Image and a test failure on timeout.
-Image wait_image(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
-                 const std::string& what, DWORD timeout_ms = kDefaultTimeoutMs);
+Image WaitImage(const std::function<Image()>& take, const std::function<bool(const Image&)>& ready,
+                const std::string& what, DWORD timeout_ms = kDefaultTimeoutMs);
 
 }  // namespace driver

@@ -9,14 +9,15 @@
 
 #include "app/extract/extract.h"
 #include "app/extract/path_rules.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
-using ziptest::Entry;
-using ziptest::File;
-using ziptest::Folder;
+using support::Entry;
+using support::File;
+using support::Folder;
 using Names = std::vector<std::string>;
 
 class Recorder final : public extract::ProgressListener {
@@ -44,12 +45,12 @@ struct Fixture {
 };
 
 Fixture MakeArchive(const std::string& name, const std::vector<Entry>& entries,
-                    const ziptest::Options& options = {}) {
+                    const support::Options& options = {}) {
   Fixture s;
-  s.folder = ziptest::TestFolder(name);
+  s.folder = support::TestFolder(name);
   s.archive = s.folder + "archive.zip";
   s.destination = s.folder + "dest\\";
-  EXPECT_TRUE(ziptest::WriteBytes(s.archive, ziptest::Build(entries, options)));
+  EXPECT_TRUE(support::WriteWholeFile(s.archive, support::Build(entries, options)));
   return s;
 }
 
@@ -67,7 +68,7 @@ Entry WithMethod(Entry e, uint16_t method) {
 struct WalkCase {
   const char* name;
   std::vector<Entry> entries;
-  ziptest::Options options;
+  support::Options options;
   int32_t result;
   std::vector<int32_t> events;
   Names tree;  // the destination afterwards
@@ -86,17 +87,17 @@ std::vector<WalkCase> WalkCases() {
   localDisagrees.localMethod = 0;
   Entry emptyFirstName = WithMethod(File("", "x"), 0);
   Entry trailingSlashFile = File("dir/", "");
-  ziptest::Options prepended;
+  support::Options prepended;
   prepended.prepend = "MZ" + std::string(100, '\0');
-  ziptest::Options oneMore;
+  support::Options oneMore;
   oneMore.entryCount = 3;
-  ziptest::Options noEnd;
+  support::Options noEnd;
   noEnd.withoutEndRecord = true;
-  ziptest::Options multiDisk;
+  support::Options multiDisk;
   multiDisk.diskNumber = 1;
-  ziptest::Options countZero;
+  support::Options countZero;
   countZero.entryCount = 0;
-  const ziptest::Options none;
+  const support::Options none;
 
   return {
       {"AllEntries",
@@ -158,29 +159,32 @@ std::vector<WalkCase> WalkCases() {
   };
 }
 
-TEST(Extract, WalkOutcomes) {
-  for (const WalkCase& c : WalkCases()) {
-    SCOPED_TRACE(c.name);
-    const Fixture s = MakeArchive(c.name, c.entries, c.options);
-    Recorder recorder;
-    EXPECT_EQ(Extract(s.archive, s.destination, &recorder), c.result);
-    EXPECT_EQ(recorder.events, c.events);
-    EXPECT_EQ(ziptest::Tree(s.destination), c.tree);
-    // Nothing lands beside the destination, and the archive is closed.
-    EXPECT_EQ(ziptest::Tree(s.folder).size(), c.tree.size() + 2);
-    EXPECT_TRUE(DeleteFileA(s.archive.c_str())) << GetLastError();
-  }
+class Walk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walk, Outcome) {
+  const WalkCase& c = GetParam();
+  const Fixture s = MakeArchive(c.name, c.entries, c.options);
+  Recorder recorder;
+  EXPECT_EQ(Extract(s.archive, s.destination, &recorder), c.result);
+  EXPECT_EQ(recorder.events, c.events);
+  EXPECT_EQ(support::Tree(s.destination), c.tree);
+  // Nothing lands beside the destination, and the archive is closed.
+  EXPECT_EQ(support::Tree(s.folder).size(), c.tree.size() + 2);
+  EXPECT_TRUE(support::RemoveFile(s.archive)) << GetLastError();
 }
 
+INSTANTIATE_TEST_SUITE_P(Extract, Walk, ::testing::ValuesIn(WalkCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Extract, FailedEntriesLeaveWhatTheyWrote) {
-  const std::string folder = ziptest::TestFolder(CurrentTestName());
+  const std::string folder = support::TestFolder(CurrentTestName());
   Fixture crc = MakeArchive(CurrentTestName() + "\\crc", {[] {
                               Entry e = File("a", "alpha");
                               e.crc = 1;
                               return e;
                             }()});
   EXPECT_EQ(Extract(crc.archive, crc.destination, nullptr), 0);
-  EXPECT_EQ(ziptest::ReadBytes(crc.destination + "a"), "alpha");
+  EXPECT_EQ(support::ReadWholeFile(crc.destination + "a"), "alpha");
 
   Fixture corrupt = MakeArchive(CurrentTestName() + "\\corrupt", {[] {
                                   Entry e = File("a", std::string(200000, 'z'));
@@ -188,7 +192,7 @@ TEST(Extract, FailedEntriesLeaveWhatTheyWrote) {
                                   return e;
                                 }()});
   EXPECT_EQ(Extract(corrupt.archive, corrupt.destination, nullptr), 0);
-  EXPECT_TRUE(ziptest::Exists(corrupt.destination + "a"));
+  EXPECT_TRUE(support::Exists(corrupt.destination + "a"));
 }
 
 // --- Arguments, the archive path and the destination ----------------------------------------
@@ -199,24 +203,24 @@ TEST(Extract, MissingArgumentsGiveMinusOneWithoutEvents) {
   EXPECT_EQ(extract::ExtractArchive(nullptr, s.destination.c_str(), &recorder), -1);
   EXPECT_EQ(extract::ExtractArchive(s.archive.c_str(), nullptr, &recorder), -1);
   EXPECT_TRUE(recorder.events.empty());
-  EXPECT_FALSE(ziptest::Exists(s.destination));
+  EXPECT_FALSE(support::Exists(s.destination));
 }
 
 TEST(Extract, NothingAtArchivePathLeavesDestinationAlone) {
-  const std::string folder = ziptest::TestFolder(CurrentTestName());
+  const std::string folder = support::TestFolder(CurrentTestName());
   Recorder recorder;
   EXPECT_EQ(Extract(folder + "none.zip", folder + "dest\\", &recorder), -1);
   EXPECT_EQ(recorder.events, std::vector<int32_t>{0});
-  EXPECT_FALSE(ziptest::Exists(folder + "dest"));
+  EXPECT_FALSE(support::Exists(folder + "dest"));
 }
 
 TEST(Extract, NotAnArchiveStillCreatesTheDestination) {
-  const std::string folder = ziptest::TestFolder(CurrentTestName());
-  ASSERT_TRUE(ziptest::WriteBytes(folder + "text.zip", std::string(100, 't')));
+  const std::string folder = support::TestFolder(CurrentTestName());
+  ASSERT_TRUE(support::WriteWholeFile(folder + "text.zip", std::string(100, 't')));
   Recorder recorder;
   EXPECT_EQ(Extract(folder + "text.zip", folder + "p\\q\\dest", &recorder), 0);
   EXPECT_EQ(recorder.events, std::vector<int32_t>{0});
-  EXPECT_EQ(ziptest::Tree(folder), (Names{"p\\", "p\\q\\", "p\\q\\dest\\", "text.zip"}));
+  EXPECT_EQ(support::Tree(folder), (Names{"p\\", "p\\q\\", "p\\q\\dest\\", "text.zip"}));
   // A folder at the archive path exists, but is no archive.
   EXPECT_EQ(Extract(folder + "p", folder + "dest2", nullptr), 0);
 }
@@ -249,22 +253,22 @@ TEST(Extract, DestinationForms) {
     const Fixture s =
         MakeArchive(std::string(CurrentTestName()) + c.name, {File("a.txt", "alpha")});
     if (std::string(c.name) == "DoubleByteEndExisting") {
-      ASSERT_TRUE(CreateDirectoryA((s.folder + c.destination).c_str(), nullptr));
+      ASSERT_TRUE(support::CreateFolder(s.folder + c.destination));
     }
     EXPECT_EQ(Extract(s.archive, s.folder + c.destination, nullptr), 1);
-    EXPECT_EQ(ziptest::ReadBytes(s.folder + c.file), "alpha");
+    EXPECT_EQ(support::ReadWholeFile(s.folder + c.file), "alpha");
   }
 }
 
 TEST(Extract, RelativeDestinationCreatesMissingFolders) {
   const Fixture s =
       MakeArchive(CurrentTestName(), {File("a", "alpha"), File("sub/deeper/b", "beta")});
-  char previous[MAX_PATH];
-  ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, previous));
-  ASSERT_TRUE(SetCurrentDirectoryA(s.folder.c_str()));
+  wchar_t previous[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, previous));
+  ASSERT_TRUE(SetCurrentDirectoryW(support::Wide(s.folder).c_str()));
   EXPECT_EQ(extract::ExtractArchive("archive.zip", "rel", nullptr), 1);
-  SetCurrentDirectoryA(previous);
-  EXPECT_EQ(ziptest::Tree(s.folder + "rel\\"),
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(support::Tree(s.folder + "rel\\"),
             (Names{"a", "sub\\", "sub\\deeper\\", "sub\\deeper\\b"}));
 }
 
@@ -277,49 +281,48 @@ TEST(Extract, ReadOnlyAndHiddenFilesAreReplacedWithNormalAttributes) {
                                         e.external = 0x21;  // MS-DOS: read-only, archive
                                         return e;
                                       }()});
-  ASSERT_TRUE(CreateDirectoryA(s.destination.c_str(), nullptr));
+  ASSERT_TRUE(support::CreateFolder(s.destination));
   for (const char* name : {"ro", "hidden", "dos"}) {
-    ASSERT_TRUE(ziptest::WriteBytes(s.destination + name, "old content"));
+    ASSERT_TRUE(support::WriteWholeFile(s.destination + name, "old content"));
   }
-  ASSERT_TRUE(SetFileAttributesA((s.destination + "ro").c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(SetFileAttributesA((s.destination + "hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(SetFileAttributesA((s.destination + "dos").c_str(),
-                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(support::SetAttributes(s.destination + "ro", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(support::SetAttributes(s.destination + "hidden", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(support::SetAttributes(s.destination + "dos",
+                                     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
   // Wine reports the archive attribute on every file, so only these three can be checked.
   const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "ro"), "new ro");
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "hidden"), "new hidden");
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "dos"), "new dos");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "ro"), "new ro");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "hidden"), "new hidden");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "dos"), "new dos");
   for (const char* name : {"ro", "hidden", "dos"}) {
-    EXPECT_EQ(ziptest::Attributes(s.destination + name) & kept, 0u) << name;
+    EXPECT_EQ(support::Attributes(s.destination + name) & kept, 0u) << name;
   }
 }
 
 TEST(Extract, ExistingFoldersAndOtherFilesAreLeftAlone) {
   const Fixture s = MakeArchive(CurrentTestName(), {Folder("top/"), File("top/a", "alpha")});
-  ASSERT_TRUE(CreateDirectoryA(s.destination.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryA((s.destination + "top").c_str(), nullptr));
-  ASSERT_TRUE(ziptest::WriteBytes(s.destination + "top\\mine", "mine"));
-  ASSERT_TRUE(ziptest::WriteBytes(s.destination + "other", "other"));
+  ASSERT_TRUE(support::CreateFolder(s.destination));
+  ASSERT_TRUE(support::CreateFolder(s.destination + "top"));
+  ASSERT_TRUE(support::WriteWholeFile(s.destination + "top\\mine", "mine"));
+  ASSERT_TRUE(support::WriteWholeFile(s.destination + "other", "other"));
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  EXPECT_EQ(ziptest::Tree(s.destination), (Names{"other", "top\\", "top\\a", "top\\mine"}));
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "top\\mine"), "mine");
+  EXPECT_EQ(support::Tree(s.destination), (Names{"other", "top\\", "top\\a", "top\\mine"}));
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "top\\mine"), "mine");
 }
 
 TEST(Extract, FileInUseWithoutSharingFails) {
   const Fixture s = MakeArchive(CurrentTestName(), {File("a", "alpha"), File("busy", "new")});
-  ASSERT_TRUE(CreateDirectoryA(s.destination.c_str(), nullptr));
-  ASSERT_TRUE(ziptest::WriteBytes(s.destination + "busy", "old"));
-  HANDLE h = CreateFileA((s.destination + "busy").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(support::CreateFolder(s.destination));
+  ASSERT_TRUE(support::WriteWholeFile(s.destination + "busy", "old"));
+  rt::UniqueHandle held = support::HoldOpen(s.destination + "busy", 0);
+  ASSERT_TRUE(held);
   Recorder recorder;
   EXPECT_EQ(Extract(s.archive, s.destination, &recorder), 0);
-  CloseHandle(h);
+  held.reset();
   EXPECT_EQ(recorder.events, (std::vector<int32_t>{0, 100}));
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "busy"), "old");
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "a"), "alpha");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "busy"), "old");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "a"), "alpha");
 }
 
 TEST(Extract, RunTwiceGivesTheSameState) {
@@ -327,27 +330,26 @@ TEST(Extract, RunTwiceGivesTheSameState) {
       MakeArchive(CurrentTestName(), {Folder("V/"), File("V/a", "alpha"), Folder("V/s/"),
                                       File("V/s/b", "beta"), File("V/c", "gamma")});
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  const Names first = ziptest::Tree(s.destination);
+  const Names first = support::Tree(s.destination);
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  EXPECT_EQ(ziptest::Tree(s.destination), first);
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "V\\s\\b"), "beta");
+  EXPECT_EQ(support::Tree(s.destination), first);
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "V\\s\\b"), "beta");
 }
 
 // --- The archive file -----------------------------------------------------------------------
 
 TEST(Extract, ArchiveIsSharedWithReadersOnly) {
   const Fixture s = MakeArchive(CurrentTestName(), {File("a", "alpha")});
-  HANDLE reader = CreateFileA(s.archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  rt::UniqueHandle reader = support::HoldOpen(s.archive, FILE_SHARE_READ);
+  ASSERT_TRUE(reader);
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  CloseHandle(reader);
-  HANDLE writer = CreateFileA(s.archive.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  reader.reset();
+  rt::UniqueHandle writer = support::OpenFile(
+      s.archive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_TRUE(writer);
   EXPECT_EQ(Extract(s.archive, s.folder + "dest2", nullptr), 0);
-  CloseHandle(writer);
-  EXPECT_TRUE(DeleteFileA(s.archive.c_str()));
+  writer.reset();
+  EXPECT_TRUE(support::RemoveFile(s.archive));
 }
 
 TEST(Extract, ContentsOfStoredDeflatedAndLargeEntries) {
@@ -362,10 +364,10 @@ TEST(Extract, ContentsOfStoredDeflatedAndLargeEntries) {
                   {WithMethod(File("stored", "stored data"), 0), File("deflated", "deflated data"),
                    File("large", large), WithMethod(File("large-stored", large), 0)});
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "stored"), "stored data");
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "deflated"), "deflated data");
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "large"), large);
-  EXPECT_EQ(ziptest::ReadBytes(s.destination + "large-stored"), large);
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "stored"), "stored data");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "deflated"), "deflated data");
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "large"), large);
+  EXPECT_EQ(support::ReadWholeFile(s.destination + "large-stored"), large);
 }
 
 // --- Names in GBK ---------------------------------------------------------------------------
@@ -379,9 +381,9 @@ TEST(Extract, GbkNames) {
                                          File("\xD6\xD0/../x", "out"),
                                      });
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 0);
-  EXPECT_EQ(ziptest::Tree(s.destination),
+  EXPECT_EQ(support::Tree(s.destination),
             (Names{"\x81\x5C\\", "\x81\x5C\\\x81\x5C..a", "\xD6\xD0\xCE\xC4.txt"}));
-  EXPECT_EQ(ziptest::Tree(s.folder).size(), 5u);
+  EXPECT_EQ(support::Tree(s.folder).size(), 5u);
 }
 
 // --- Times ----------------------------------------------------------------------------------
@@ -393,19 +395,24 @@ struct TimeCase {
   uint64_t creation, lastAccess, lastWrite;
 };
 
+uint64_t UnixToFileTime(int64_t unixTime) {
+  return static_cast<uint64_t>(unixTime + 11644473600ll) * 10000000ull;
+}
+
 TEST(Extract, FileTimes) {
-  const uint64_t dos = ziptest::LocalToUtc(2015, 11, 28, 9, 24, 14);
-  const uint64_t t1 = ziptest::UnixToFileTime(1500000000);
-  const uint64_t t2 = ziptest::UnixToFileTime(1600000000);
-  const uint64_t t3 = ziptest::UnixToFileTime(1700000000);
-  const std::string all = ziptest::UtBlock(7, {1500000000, 1600000000, 1700000000});
-  std::string shortBlock = ziptest::UtBlock(7, {1500000000});
+  // The entries' DOS time, 2015-11-28 09:24:14, read in the bench's zone, UTC.
+  const uint64_t dos = UnixToFileTime(1448702654);
+  const uint64_t t1 = UnixToFileTime(1500000000);
+  const uint64_t t2 = UnixToFileTime(1600000000);
+  const uint64_t t3 = UnixToFileTime(1700000000);
+  const std::string all = support::UtBlock(7, {1500000000, 1600000000, 1700000000});
+  std::string shortBlock = support::UtBlock(7, {1500000000});
   const TimeCase cases[] = {
       {"DosOnly", "", "x", dos, dos, dos},
-      {"Flags1", ziptest::UtBlock(1, {1500000000}), "x", dos, dos, t1},
+      {"Flags1", support::UtBlock(1, {1500000000}), "x", dos, dos, t1},
       {"Flags7", all, "x", t3, t2, t1},
       {"ShortBlock", shortBlock, "x", dos, dos, t1},
-      {"Before1970", ziptest::UtBlock(3, {-86400, 1600000000}), "x", dos, t2, dos},
+      {"Before1970", support::UtBlock(3, {-86400, 1600000000}), "x", dos, t2, dos},
       {"ZeroLength", all, "", t3, t2, t1},
   };
   std::vector<Entry> entries;
@@ -418,7 +425,7 @@ TEST(Extract, FileTimes) {
   EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<ziptest::Times> t = ziptest::FileTimesOf(s.destination + c.name);
+    const std::optional<support::Times> t = support::FileTimesOf(s.destination + c.name);
     ASSERT_TRUE(t.has_value());
     // Wine keeps no creation time on this file system (it reports the last-write time), so
     // the creation time is not checked here.
@@ -444,7 +451,7 @@ TEST(Extract, ProgressOfTwentyTwoEntries) {
   EXPECT_EQ(Extract(s.archive, s.destination, &recorder), 1);
   EXPECT_EQ(recorder.events, (std::vector<int32_t>{0,  4,  9,  13, 18, 22, 27, 31, 36, 40, 45, 50,
                                                    54, 59, 63, 68, 72, 77, 81, 86, 90, 95, 100}));
-  EXPECT_EQ(ziptest::Tree(s.destination).size(), 22u);
+  EXPECT_EQ(support::Tree(s.destination).size(), 22u);
 }
 
 TEST(Extract, CancelAtTheThirdEvent) {
@@ -452,8 +459,8 @@ TEST(Extract, CancelAtTheThirdEvent) {
   Recorder recorder(3);
   EXPECT_EQ(Extract(s.archive, s.destination, &recorder), 1);
   EXPECT_EQ(recorder.events, (std::vector<int32_t>{0, 4, 9}));
-  EXPECT_EQ(ziptest::Tree(s.destination), (Names{"V\\", "V\\f0", "V\\f1"}));
-  EXPECT_TRUE(DeleteFileA(s.archive.c_str()));
+  EXPECT_EQ(support::Tree(s.destination), (Names{"V\\", "V\\f0", "V\\f1"}));
+  EXPECT_TRUE(support::RemoveFile(s.archive));
 }
 
 }  // namespace

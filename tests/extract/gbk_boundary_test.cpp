@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "app/extract/extract.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
-
-std::wstring Wide(const std::string& gbk) {
-  std::wstring w(gbk.size() + 1, L'\0');
-  const int n =
-      MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, gbk.data(), static_cast<int>(gbk.size()),
-                          w.data(), static_cast<int>(w.size()));
-  w.resize(n > 0 ? n : 0);
-  return w;
-}
 
 struct NameCase {
   const char* label;
@@ -42,28 +34,28 @@ TEST(GbkBoundary, NamesConvertExactlyOrAreRefused) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string folder = ziptest::TestFolder(std::string("GbkBoundary") + c.label);
+    const std::string folder = support::TestFolder(std::string("GbkBoundary") + c.label);
     const bool isFolder = c.name.back() == '/';
-    const ziptest::Entry entry = isFolder ? ziptest::Folder(c.name) : ziptest::File(c.name, "x");
-    ASSERT_TRUE(ziptest::WriteBytes(folder + "archive.zip", ziptest::Build({entry})));
+    const support::Entry entry = isFolder ? support::Folder(c.name) : support::File(c.name, "x");
+    ASSERT_TRUE(support::WriteWholeFile(folder + "archive.zip", support::Build({entry})));
     const std::string destination = folder + "dest\\";
     EXPECT_EQ(
         extract::ExtractArchive((folder + "archive.zip").c_str(), destination.c_str(), nullptr),
         c.result);
-    EXPECT_EQ(ziptest::Tree(destination), c.tree);
+    EXPECT_EQ(support::Tree(destination), c.tree);
   }
 }
 
 // The Chinese name arrives on disk as its Unicode characters, whatever the system code page.
 TEST(GbkBoundary, NameOnDiskIsTheUnicodeName) {
-  const std::string folder = ziptest::TestFolder("GbkBoundaryUnicode");
-  ASSERT_TRUE(ziptest::WriteBytes(
+  const std::string folder = support::TestFolder("GbkBoundaryUnicode");
+  ASSERT_TRUE(support::WriteWholeFile(
       folder + "archive.zip",
-      ziptest::Build({ziptest::File("\xB5\xF7\xC9\xAB\xB0\xE5.exe", "x")})));  // 调色板.exe
+      support::Build({support::File("\xB5\xF7\xC9\xAB\xB0\xE5.exe", "x")})));  // 调色板.exe
   const std::string destination = folder + "dest\\";
   ASSERT_EQ(extract::ExtractArchive((folder + "archive.zip").c_str(), destination.c_str(), nullptr),
             1);
-  const std::wstring expected = Wide(destination) + L"\u8C03\u8272\u677F.exe";
+  const std::wstring expected = support::Wide(destination) + L"\u8C03\u8272\u677F.exe";
   EXPECT_NE(GetFileAttributesW(expected.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -71,10 +63,10 @@ TEST(GbkBoundary, NameOnDiskIsTheUnicodeName) {
 // of a relative destination has no GBK form: the entry is refused, not written under a
 // substituted name.
 TEST(GbkBoundary, PathBackFromWindowsWithoutGbkFormIsRefused) {
-  const std::string folder = ziptest::TestFolder("GbkBoundaryBack");
-  ASSERT_TRUE(ziptest::WriteBytes(folder + "archive.zip",
-                                  ziptest::Build({ziptest::File("entry.txt", "x")})));
-  const std::wstring thai = Wide(folder) + L"\u0E01";
+  const std::string folder = support::TestFolder("GbkBoundaryBack");
+  ASSERT_TRUE(support::WriteWholeFile(folder + "archive.zip",
+                                      support::Build({support::File("entry.txt", "x")})));
+  const std::wstring thai = support::Wide(folder) + L"\u0E01";
   ASSERT_TRUE(CreateDirectoryW(thai.c_str(), nullptr));
   wchar_t previous[MAX_PATH];
   ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, previous));

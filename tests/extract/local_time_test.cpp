@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/extract/extract.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -28,24 +28,24 @@ TEST(LocalTime, EachDateByItsOwnSeason) {
 
   const SeasonCase cases[] = {
       // 2024-07-15 12:00:00 CEST is 10:00:00 UTC.
-      {"summer", ziptest::DosDateTime(2024, 7, 15, 12, 0, 0), 133655112000000000ull},
+      {"summer", support::DosDateTime(2024, 7, 15, 12, 0, 0), 133655112000000000ull},
       // 2024-01-15 12:00:00 CET is 11:00:00 UTC.
-      {"winter", ziptest::DosDateTime(2024, 1, 15, 12, 0, 0), 133497900000000000ull},
+      {"winter", support::DosDateTime(2024, 1, 15, 12, 0, 0), 133497900000000000ull},
   };
-  std::vector<ziptest::Entry> entries;
+  std::vector<support::Entry> entries;
   for (const SeasonCase& c : cases) {
-    ziptest::Entry e = ziptest::File(c.name, "x");
+    support::Entry e = support::File(c.name, "x");
     e.dosDateTime = c.dosDateTime;
     entries.push_back(e);
   }
-  const std::string folder = ziptest::TestFolder("LocalTime");
-  ASSERT_TRUE(ziptest::WriteBytes(folder + "archive.zip", ziptest::Build(entries)));
+  const std::string folder = support::TestFolder("LocalTime");
+  ASSERT_TRUE(support::WriteWholeFile(folder + "archive.zip", support::Build(entries)));
   const std::string destination = folder + "dest\\";
   ASSERT_EQ(extract::ExtractArchive((folder + "archive.zip").c_str(), destination.c_str(), nullptr),
             1);
   for (const SeasonCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<ziptest::Times> t = ziptest::FileTimesOf(destination + c.name);
+    const std::optional<support::Times> t = support::FileTimesOf(destination + c.name);
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(t->lastWrite, c.utc);
     EXPECT_EQ(t->lastAccess, c.utc);

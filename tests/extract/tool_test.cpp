@@ -5,8 +5,11 @@
 
 #include <string>
 
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "runtime/win32/handles.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -19,35 +22,25 @@ struct Outcome {
 
 Outcome RunTool(const std::string& arguments) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
-  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = writeEnd;
-  si.hStdError = writeEnd;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  std::string command = "\"" + g_tool + "\" " + arguments;
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &si, &pi);
-  CloseHandle(writeEnd);
+  HANDLE read = nullptr, write = nullptr;
+  EXPECT_TRUE(CreatePipe(&read, &write, &sa, 0));
+  const rt::UniqueHandle readEnd(read);
+  rt::UniqueHandle writeEnd(write);
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+  const std::string command = "\"" + g_tool + "\" " + arguments;
+  const support::StartedProcess started = support::StartProcess(command, {}, writeEnd.get());
+  writeEnd.reset();
   Outcome outcome{~0u, {}};
   if (!started) {
     ADD_FAILURE() << "cannot start " << command << ": " << GetLastError();
-    CloseHandle(readEnd);
     return outcome;
   }
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+  while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
     outcome.out.append(buffer, got);
-  CloseHandle(readEnd);
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  GetExitCodeProcess(pi.hProcess, &outcome.exitCode);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  WaitForSingleObject(started.process.get(), INFINITE);
+  GetExitCodeProcess(started.process.get(), &outcome.exitCode);
   // The C runtime writes "\r\n" for each line.
   std::string lf;
   for (char c : outcome.out) {
@@ -58,14 +51,14 @@ Outcome RunTool(const std::string& arguments) {
 }
 
 TEST(VelmoraUnzip, PrintsPercentagesThenResult) {
-  const std::string folder = ziptest::TestFolder("tool");
-  ASSERT_TRUE(ziptest::WriteBytes(
-      folder + "a.zip", ziptest::Build({ziptest::Folder("top/"), ziptest::File("top/a", "alpha"),
-                                        ziptest::File("top/b", "beta")})));
+  const std::string folder = support::TestFolder("tool");
+  ASSERT_TRUE(support::WriteWholeFile(
+      folder + "a.zip", support::Build({support::Folder("top/"), support::File("top/a", "alpha"),
+                                        support::File("top/b", "beta")})));
   const Outcome ok = RunTool(folder + "a.zip " + folder + "dest");
   EXPECT_EQ(ok.exitCode, 0u);
   EXPECT_EQ(ok.out, "0\n33\n66\n100\nresult 1\n");
-  EXPECT_EQ(ziptest::ReadBytes(folder + "dest\\top\\b"), "beta");
+  EXPECT_EQ(support::ReadWholeFile(folder + "dest\\top\\b"), "beta");
 
   const Outcome missing = RunTool(folder + "none.zip " + folder + "dest2");
   EXPECT_EQ(missing.exitCode, 0u);
@@ -88,6 +81,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: extract_tool_test PATH-OF-velmora-unzip.exe\n");
     return 2;
   }
-  g_tool = ziptest::WindowsPath(argv[1]);
+  g_tool = support::WindowsPath(argv[1]);
   return RUN_ALL_TESTS();
 }

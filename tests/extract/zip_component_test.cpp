@@ -10,12 +10,13 @@
 
 #include "app/extract/component_operation.h"
 #include "runtime/compress/zip_component.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "runtime/win32/handles.h"
+#include "tests/support/files.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
-using ziptest::File;
+using support::File;
 
 constexpr uint32_t kWindow = 0x52010001;
 constexpr uint32_t kComponent = 0x16010010;
@@ -52,25 +53,25 @@ class Sink final : public rt::EventSink {
 class ZipComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent_ = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(parent_, nullptr);
-    component_ = rt::ZipComponent::Create(kWindow, kComponent, parent_, &sink_,
+    parent_.reset(CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(parent_);
+    component_ = rt::ZipComponent::Create(kWindow, kComponent, parent_.get(), &sink_,
                                           extract::ExtractForComponent);
     ASSERT_NE(component_, nullptr);
-    folder_ = ziptest::TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = support::TestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     archive_ = folder_ + "archive.zip";
     destination_ = folder_ + "dest";
   }
   void TearDown() override {
     component_.reset();
-    if (IsWindow(parent_)) DestroyWindow(parent_);
+    parent_.reset();
   }
 
   void WriteArchive(int files) {
-    std::vector<ziptest::Entry> entries;
+    std::vector<support::Entry> entries;
     for (int i = 0; i < files; ++i) entries.push_back(File("f" + std::to_string(i), "data"));
-    ASSERT_TRUE(ziptest::WriteBytes(archive_, ziptest::Build(entries)));
+    ASSERT_TRUE(support::WriteWholeFile(archive_, support::Build(entries)));
   }
 
   rt::ArgValue Run(const std::vector<rt::ArgValue>& args) {
@@ -81,7 +82,7 @@ class ZipComponentTest : public ::testing::Test {
                 rt::TextArg(archive_.c_str()), rt::TextArg(destination_.c_str())});
   }
 
-  HWND parent_ = nullptr;
+  rt::UniqueWindow parent_;
   Sink sink_;
   std::unique_ptr<rt::ZipComponent> component_;
   std::string folder_, archive_, destination_;
@@ -90,7 +91,7 @@ class ZipComponentTest : public ::testing::Test {
 TEST_F(ZipComponentTest, IsRegisteredWithAHiddenChildWindow) {
   EXPECT_EQ(rt::FindComponent(kWindow, kComponent), component_.get());
   EXPECT_EQ(component_->TypeCode(), 0x00020001u);
-  HWND child = FindWindowExA(parent_, nullptr, "rtZipComponent", nullptr);
+  HWND child = FindWindowExW(parent_.get(), nullptr, L"rtZipComponent", nullptr);
   ASSERT_NE(child, nullptr);
   EXPECT_FALSE(IsWindowVisible(child));
   EXPECT_TRUE(component_->HasWindow());
@@ -112,7 +113,7 @@ TEST_F(ZipComponentTest, ExtractRaisesProgressEvents) {
   EXPECT_EQ(result.type, rt::kTypeInteger);
   EXPECT_EQ(rt::AsInt(result), 1);
   EXPECT_EQ(sink_.events, Progress({0, 50, 100}));
-  EXPECT_EQ(ziptest::Tree(destination_ + "\\"), (std::vector<std::string>{"f0", "f1"}));
+  EXPECT_EQ(support::Tree(destination_ + "\\"), (std::vector<std::string>{"f0", "f1"}));
 }
 
 TEST_F(ZipComponentTest, OnlyFalseCancels) {
@@ -135,17 +136,17 @@ TEST_F(ZipComponentTest, OnlyFalseCancels) {
     sink_.answer = [&](int n) { return n == 3 ? c.answer : rt::OmittedArg(); };
     EXPECT_EQ(rt::AsInt(Run()), 1);
     EXPECT_EQ(sink_.events, Progress(c.events));
-    EXPECT_EQ(ziptest::Tree(destination_ + "\\"), c.files);
+    EXPECT_EQ(support::Tree(destination_ + "\\"), c.files);
   }
 }
 
 TEST_F(ZipComponentTest, NoEventsOnceTheWindowIsGone) {
   WriteArchive(2);
-  DestroyWindow(parent_);
+  parent_.reset();
   EXPECT_FALSE(component_->HasWindow());
   EXPECT_EQ(rt::AsInt(Run()), 1);
   EXPECT_TRUE(sink_.events.empty());
-  EXPECT_TRUE(ziptest::Exists(destination_ + "\\f1"));
+  EXPECT_TRUE(support::Exists(destination_ + "\\f1"));
 }
 
 TEST_F(ZipComponentTest, HandlerThatDestroysTheComponentEndsTheEvents) {
@@ -156,7 +157,7 @@ TEST_F(ZipComponentTest, HandlerThatDestroysTheComponentEndsTheEvents) {
   };
   EXPECT_EQ(rt::AsInt(Run()), 1);
   EXPECT_EQ(sink_.events, Progress({0, 33}));
-  EXPECT_TRUE(ziptest::Exists(destination_ + "\\f2"));
+  EXPECT_TRUE(support::Exists(destination_ + "\\f2"));
 }
 
 TEST_F(ZipComponentTest, ReferenceToNoLiveArchiveComponentDoesNothing) {
@@ -178,7 +179,7 @@ TEST_F(ZipComponentTest, ReferenceToNoLiveArchiveComponentDoesNothing) {
     EXPECT_EQ(rt::AsInt(result), 0);
   }
   EXPECT_TRUE(sink_.events.empty());
-  EXPECT_FALSE(ziptest::Exists(destination_));
+  EXPECT_FALSE(support::Exists(destination_));
 }
 
 TEST_F(ZipComponentTest, MissingTextGivesMinusOneWithoutEvents) {
@@ -194,7 +195,7 @@ TEST_F(ZipComponentTest, MissingTextGivesMinusOneWithoutEvents) {
     EXPECT_EQ(rt::AsInt(Run(args)), -1);
   }
   EXPECT_TRUE(sink_.events.empty());
-  EXPECT_FALSE(ziptest::Exists(destination_));
+  EXPECT_FALSE(support::Exists(destination_));
 }
 
 }  // namespace

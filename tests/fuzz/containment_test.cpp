@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace extract {
 namespace {
 
 const LeadBytes kGbk = LeadBytes::Gbk();
 
 struct WithinCase {
+  const char* name;
   const char* folder;
   const char* path;
   Target target;
@@ -25,31 +28,38 @@ TEST_P(LiesWithinTest, FollowsThePrefixAndComponentRule) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LiesWithinTest,
     ::testing::Values(
-        WithinCase{"C:\\", "C:\\Velmora\\a.txt", Target::kFile, true},
-        WithinCase{"C:\\", "C:\\Velmora\\", Target::kFolder, true},
-        WithinCase{"C:\\", "C:\\", Target::kFolder, true},
-        WithinCase{"C:\\", "C:\\", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\d\\x\\", Target::kFile, false},  // "x\..." lost its leaf
-        WithinCase{"C:\\d\\", "c:\\D\\x", Target::kFile, true},     // ASCII case is ignored
-        WithinCase{"C:\\d\\", "C:\\dd\\x", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\x", Target::kFile, false},
-        WithinCase{"C:\\d\\", "\\\\.\\CON", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\d\\..\\x", Target::kFile, false},  // "...\x" normalised
-        WithinCase{"C:\\d\\", "C:\\d\\a\\.\\x", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\d\\a\\\\x", Target::kFile, false},
-        WithinCase{"C:\\d\\", "C:\\d\\...\\x", Target::kFile,
-                   true},  // a plain name once normalised
-        WithinCase{"C:\\d\\", "C:\\d\\a..\\x", Target::kFile, true},
-        WithinCase{"C:\\d", "C:\\d\\x", Target::kFile, false},  // the folder must end with "\"
+        WithinCase{"FileBelowTheRoot", "C:\\", "C:\\Velmora\\a.txt", Target::kFile, true},
+        WithinCase{"FolderBelowTheRoot", "C:\\", "C:\\Velmora\\", Target::kFolder, true},
+        WithinCase{"TheRootAsFolder", "C:\\", "C:\\", Target::kFolder, true},
+        WithinCase{"TheRootAsFile", "C:\\", "C:\\", Target::kFile, false},
+        // "x\..." lost its leaf.
+        WithinCase{"FolderPathForAFile", "C:\\d\\", "C:\\d\\x\\", Target::kFile, false},
+        WithinCase{"AsciiCaseIgnored", "C:\\d\\", "c:\\D\\x", Target::kFile, true},
+        WithinCase{"SiblingWithTheSamePrefix", "C:\\d\\", "C:\\dd\\x", Target::kFile, false},
+        WithinCase{"OutsideTheFolder", "C:\\d\\", "C:\\x", Target::kFile, false},
+        WithinCase{"DeviceName", "C:\\d\\", "\\\\.\\CON", Target::kFile, false},
+        // "...\x" normalised.
+        WithinCase{"ParentComponent", "C:\\d\\", "C:\\d\\..\\x", Target::kFile, false},
+        WithinCase{"DotComponent", "C:\\d\\", "C:\\d\\a\\.\\x", Target::kFile, false},
+        WithinCase{"EmptyComponent", "C:\\d\\", "C:\\d\\a\\\\x", Target::kFile, false},
+        WithinCase{"ThreeDotsIsAPlainName", "C:\\d\\", "C:\\d\\...\\x", Target::kFile, true},
+        WithinCase{"TrailingDotsInAName", "C:\\d\\", "C:\\d\\a..\\x", Target::kFile, true},
+        WithinCase{"FolderWithoutBackslash", "C:\\d", "C:\\d\\x", Target::kFile, false},
         // "表" is B1 ED, "\xD5\x5C" a character whose second byte is a backslash.
-        WithinCase{"C:\\\xB1\xED\\", "C:\\\xB1\xED\\x", Target::kFile, true},
-        WithinCase{"C:\\\xD5\x5C", "C:\\\xD5\x5C\\x", Target::kFile, false},
-        WithinCase{"C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\x", Target::kFile, true},
-        WithinCase{"C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\\xD5\x5C", Target::kFile, true},
+        WithinCase{"GbkFolder", "C:\\\xB1\xED\\", "C:\\\xB1\xED\\x", Target::kFile, true},
+        WithinCase{"FolderEndingInTrailByte5C", "C:\\\xD5\x5C", "C:\\\xD5\x5C\\x", Target::kFile,
+                   false},
+        WithinCase{"GbkFolderWith5CTrailByte", "C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\x", Target::kFile,
+                   true},
+        WithinCase{"GbkFileWith5CTrailByte", "C:\\\xD5\x5C\\", "C:\\\xD5\x5C\\\xD5\x5C",
+                   Target::kFile, true},
         // a trail byte is no letter: 0x81 0x61 and 0x81 0x41 are different characters
-        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x41\\x", Target::kFile, false},
-        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x61\\..", Target::kFolder, false},
-        WithinCase{"C:\\\x81\x61\\", "C:\\\x81\x61\\.", Target::kFolder, false}));
+        WithinCase{"TrailBytesAreNoLetters", "C:\\\x81\x61\\", "C:\\\x81\x41\\x", Target::kFile,
+                   false},
+        WithinCase{"ParentOfAGbkFolder", "C:\\\x81\x61\\", "C:\\\x81\x61\\..", Target::kFolder,
+                   false},
+        WithinCase{"DotOfAGbkFolder", "C:\\\x81\x61\\", "C:\\\x81\x61\\.", Target::kFolder, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SamePlace, IgnoresAsciiCaseAndOneTrailingBackslash) {
   EXPECT_TRUE(SamePlace("C:\\Velmora\\Sub", "c:\\velmora\\sub\\", kGbk));

@@ -15,19 +15,26 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/extract/extract.h"
+#include "runtime/win32/handles.h"
 #include "tests/fuzz/mutate.h"
 #include "tests/fuzz/seeds.h"
 #include "tests/fuzz/zip_map.h"
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -49,83 +56,17 @@ struct Options {
   std::vector<std::string> replay;
 };
 
-// A Unix path (from ctest or the shell) as Wine's Z: drive sees it.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    path = "Z:" + path;
-  }
-  return path;
-}
-
-bool ReadFileBytes(const std::string& path, std::string* out) {
-  HANDLE h =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64 << 20);
-  if (ok) {
-    out->resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD got = 0;
-    ok = out->empty() || (ReadFile(h, &(*out)[0], static_cast<DWORD>(out->size()), &got, nullptr) &&
-                          got == out->size());
-  }
-  CloseHandle(h);
-  return ok;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                              &written, nullptr) &&
-                                    written == bytes.size());
-  CloseHandle(h);
-  return ok;
-}
-
+// The files directly in `folder`, full paths, sorted.
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> files;
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return files;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-      files.push_back(folder + "\\" + fd.cFileName);
-  } while (FindNextFileA(f, &fd));
-  FindClose(f);
-  std::sort(files.begin(), files.end());
+  for (const support::FolderEntry& e : support::FolderEntries(folder)) {
+    if (!e.IsFolder()) files.push_back(folder + "\\" + e.name);
+  }
   return files;
 }
 
-// Removes a folder and all it holds, whatever their attributes; false when something stays.
-bool RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
-  bool ok = true;
-  if (f != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + name;
-      // Under Wine, deleting a link deletes its target: a link is left where it is.
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        ok = false;
-        continue;
-      }
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        ok = RemoveTree(path + "\\") && ok;
-      } else {
-        ok = DeleteFileA(path.c_str()) && ok;
-      }
-    } while (FindNextFileA(f, &fd));
-    FindClose(f);
-  }
-  SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return RemoveDirectoryA(folder.c_str()) && ok;
+bool SamePath(const std::string& a, const std::string& b) {
+  return lstrcmpiW(support::Wide(a).c_str(), support::Wide(b).c_str()) == 0;
 }
 
 // What drive C holds outside the harness's destination: path, attributes, size and write time
@@ -138,7 +79,7 @@ const char* const kWineFolders[] = {"C:\\windows\\", "C:\\users\\", "C:\\Program
 
 bool IsWineFolder(const std::string& folder) {
   for (const char* w : kWineFolders) {
-    if (lstrcmpiA(folder.c_str(), w) == 0) return true;
+    if (SamePath(folder, w)) return true;
   }
   return false;
 }
@@ -147,14 +88,10 @@ bool IsWineFolder(const std::string& folder) {
 std::string g_destination;
 
 void List(const std::string& folder, bool full, bool deep, Listing* out) {
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + name;
-    if (lstrcmpiA((path + "\\").c_str(), g_destination.c_str()) == 0) continue;
+  for (const support::FolderEntry& e : support::FolderEntries(folder)) {
+    const WIN32_FIND_DATAW& fd = e.data;
+    const std::string path = folder + e.name;
+    if (SamePath(path + "\\", g_destination)) continue;
     const bool folderEntry = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     char line[96];
     // A folder's write time changes when its content does: the content is listed instead.
@@ -167,8 +104,7 @@ void List(const std::string& folder, bool full, bool deep, Listing* out) {
       const std::string sub = path + "\\";
       List(sub, full, full || !IsWineFolder(sub), out);
     }
-  } while (FindNextFileA(f, &fd));
-  FindClose(f);
+  }
 }
 
 Listing ListDriveC(bool full) {
@@ -225,26 +161,15 @@ DWORD WINAPI RunExtraction(void* param) {
 // GetProcessHandleCount always gives 0.)
 uint64_t FilesInUse(const std::string& folder) {
   uint64_t n = 0;
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA((folder + "*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return 0;
-  do {
-    const std::string name = fd.cFileName;
-    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      continue;
-    const std::string path = folder + name;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  for (const support::FolderEntry& e : support::FolderEntries(folder)) {
+    if (e.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    const std::string path = folder + e.name;
+    if (e.IsFolder()) {
       n += FilesInUse(path + "\\");
-      continue;
-    }
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    } else if (!support::HoldOpen(path, 0) && GetLastError() == ERROR_SHARING_VIOLATION) {
       ++n;
     }
-  } while (FindNextFileA(f, &fd));
-  FindClose(f);
+  }
   return n;
 }
 
@@ -275,9 +200,9 @@ std::string SafeName(const std::string& text) {
 
 void SaveFailure(const std::string& kind, const std::string& label, const std::string& bytes) {
   if (g_current.failures.empty()) return;
-  CreateDirectoryA(g_current.failures.c_str(), nullptr);
+  support::CreateFolder(g_current.failures);
   const std::string path = g_current.failures + "\\" + kind + "-" + SafeName(label) + ".zip";
-  WriteFileBytes(path, bytes);
+  support::WriteWholeFile(path, bytes);
   std::printf("  saved %s\n", path.c_str());
 }
 
@@ -296,9 +221,9 @@ class Harness {
   explicit Harness(const Options& o) : o_(o) { g_current.failures = o.failures; }
 
   bool Prepare() {
-    RemoveTree(kWorkFolder);
-    DeleteFileA(kArchive);
-    if (!CreateDirectoryA(kWorkFolder, nullptr)) {
+    support::RemoveTree(kWorkFolder);
+    support::RemoveFile(kArchive);
+    if (!support::CreateFolder(kWorkFolder)) {
       std::printf("cannot create %s\n", kWorkFolder);
       return false;
     }
@@ -314,7 +239,7 @@ class Harness {
     g_current.label = label;
     g_current.bytes = &bytes;
     ++cases_;
-    if (!WriteFileBytes(kArchive, bytes)) {
+    if (!support::WriteWholeFile(kArchive, bytes)) {
       std::printf("cannot write %s\n", kArchive);
       std::exit(2);
     }
@@ -322,7 +247,7 @@ class Harness {
     bool sound = true;
     for (int run = twice ? 2 : 1; run > 0; --run) sound = Extract(label, bytes, expected) && sound;
     const Listing quick = ListDriveC(false);
-    if (!DeleteFileA(kArchive)) {
+    if (!support::RemoveFile(kArchive)) {
       sound = Fail("locked", label, bytes,
                    "archive not deletable, error " + std::to_string(GetLastError()));
     }
@@ -334,8 +259,7 @@ class Harness {
     // Wine maps some names it creates to others when asked for them (a folder made as "a..\" is
     // "a." on the Unix side, and "a." is read as "a"): such a destination stays, out of the
     // listings from now on.
-    if (GetFileAttributesA(g_destination.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        !RemoveTree(g_destination)) {
+    if (support::Exists(g_destination) && !support::RemoveTree(g_destination)) {
       ++unremovable_;
       g_destination.clear();
       quick_ = ListDriveC(false);
@@ -349,11 +273,11 @@ class Harness {
   // One extraction of the archive into the case's destination, and what can be checked at once.
   bool Extract(const std::string& label, const std::string& bytes, int expected) {
     Work work;
-    HANDLE thread = CreateThread(nullptr, 0, RunExtraction, &work, 0, nullptr);
+    const rt::UniqueHandle thread(CreateThread(nullptr, 0, RunExtraction, &work, 0, nullptr));
     // The private memory in use, sampled while the extraction runs (under Wine the peak counter
     // of GetProcessMemoryInfo is no peak: PeakPagefileUsage equals PagefileUsage).
     const DWORD start = GetTickCount();
-    while (WaitForSingleObject(thread, kSampleMs) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(thread.get(), kSampleMs) == WAIT_TIMEOUT) {
       peakPrivate_ = std::max(peakPrivate_, Memory().PagefileUsage);
       if (GetTickCount() - start > o_.caseTimeoutMs) {
         Fail("hang", label, bytes, "no end within the time bound");
@@ -361,7 +285,6 @@ class Harness {
         TerminateProcess(GetCurrentProcess(), 3);
       }
     }
-    CloseHandle(thread);
     ++extractions_;
     ++results_[work.result];
     bool sound = true;
@@ -449,7 +372,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     if (a == "--corpus") {
       o->corpus = true;
     } else if (a == "--replay") {
-      while (i + 1 < argc) o->replay.push_back(WindowsPath(argv[++i]));
+      while (i + 1 < argc) o->replay.push_back(support::WindowsPath(argv[++i]));
     } else if (!hasValue) {
       return false;
     } else if (a == "--cases") {
@@ -459,11 +382,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--seed") {
       o->seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (a == "--failures") {
-      o->failures = WindowsPath(argv[++i]);
+      o->failures = support::WindowsPath(argv[++i]);
     } else if (a == "--seed-file") {
-      o->seedFiles.push_back(WindowsPath(argv[++i]));
+      o->seedFiles.push_back(support::WindowsPath(argv[++i]));
     } else if (a == "--seed-dir") {
-      o->seedDirs.push_back(WindowsPath(argv[++i]));
+      o->seedDirs.push_back(support::WindowsPath(argv[++i]));
     } else if (a == "--case-timeout") {
       o->caseTimeoutMs = static_cast<DWORD>(std::strtoul(argv[++i], nullptr, 10) * 1000);
     } else if (a == "--memory-mb") {
@@ -504,13 +427,13 @@ int main(int argc, char** argv) {
 
   if (!o.replay.empty()) {
     for (const std::string& path : o.replay) {
-      std::string bytes;
-      if (!ReadFileBytes(path, &bytes)) {
+      const std::optional<std::string> bytes = support::ReadWholeFile(path);
+      if (!bytes) {
         std::printf("cannot read %s\n", path.c_str());
         return 2;
       }
       const std::size_t slash = path.find_last_of('\\');
-      harness.RunCase(path.substr(slash + 1), bytes, ExpectedResult(path), true, false);
+      harness.RunCase(path.substr(slash + 1), *bytes, ExpectedResult(path), true, false);
     }
     harness.Summary(GetTickCount() - start);
     return harness.Failures() ? 1 : 0;
@@ -519,17 +442,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> seeds = fuzz::BuiltSeeds();
   std::vector<std::string> dirs = o.seedDirs;
   if (o.corpus) {
-    if (const char* source = std::getenv("VELMORA_SOURCE_DIR")) {
-      dirs.push_back(WindowsPath(std::string(source) + "/../shared/corpus/zip"));
-    }
+    const std::string corpus = support::SourcePath("../shared/corpus/zip");
+    if (!corpus.empty()) dirs.push_back(corpus);
   }
   std::vector<std::string> files = o.seedFiles;
   for (const std::string& dir : dirs) {
     for (const std::string& f : FilesIn(dir)) files.push_back(f);
   }
   for (const std::string& f : files) {
-    std::string bytes;
-    if (ReadFileBytes(f, &bytes) && bytes.size() < (4u << 20)) seeds.push_back(bytes);
+    const std::optional<std::string> bytes = support::ReadWholeFile(f);
+    if (bytes && bytes->size() < (4u << 20)) seeds.push_back(*bytes);
   }
   std::printf("seeds %zu (%zu from files), run seed %llu\n", seeds.size(),
               seeds.size() - fuzz::BuiltSeeds().size(), static_cast<unsigned long long>(o.seed));

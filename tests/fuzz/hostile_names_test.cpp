@@ -9,23 +9,17 @@
 #include <vector>
 
 #include "app/extract/extract.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
-using ziptest::File;
-using ziptest::Folder;
+using support::File;
+using support::Folder;
 
 std::set<std::string> RootOfDriveC() {
-  std::set<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE f = FindFirstFileA("C:\\*", &fd);
-  if (f == INVALID_HANDLE_VALUE) return names;
-  do names.insert(fd.cFileName);
-  while (FindNextFileA(f, &fd));
-  FindClose(f);
-  return names;
+  const std::vector<std::string> names = support::Listing("C:\\");
+  return std::set<std::string>(names.begin(), names.end());
 }
 
 // A GBK name of `bytes` bytes: "中" (D6 D0) repeated, then "x" when the count is odd.
@@ -44,8 +38,8 @@ std::string LongPath(std::size_t bytes) {
   return path + GbkName(bytes - path.size());
 }
 
-std::vector<ziptest::Entry> WithFolders(const std::string& path, const std::string& data) {
-  std::vector<ziptest::Entry> entries;
+std::vector<support::Entry> WithFolders(const std::string& path, const std::string& data) {
+  std::vector<support::Entry> entries;
   for (std::size_t i = path.find('/'); i != std::string::npos; i = path.find('/', i + 1)) {
     entries.push_back(Folder(path.substr(0, i + 1)));
   }
@@ -55,7 +49,7 @@ std::vector<ziptest::Entry> WithFolders(const std::string& path, const std::stri
 
 struct NameCase {
   const char* label;
-  std::vector<ziptest::Entry> entries;
+  std::vector<support::Entry> entries;
   int32_t result;
   std::vector<std::string> tree;  // under the destination afterwards
 };
@@ -64,16 +58,16 @@ class HostileNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(HostileNames, StayInsideTheDestination) {
   const NameCase& c = GetParam();
-  const std::string folder = ziptest::TestFolder(std::string("hn-") + c.label);
+  const std::string folder = support::TestFolder(std::string("hn-") + c.label);
   const std::string archive = folder + "a.zip";
   const std::string destination = folder + "d\\";
-  ASSERT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(c.entries)));
+  ASSERT_TRUE(support::WriteWholeFile(archive, support::Build(c.entries)));
   const std::set<std::string> root = RootOfDriveC();
 
   EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), c.result);
-  EXPECT_EQ(ziptest::Tree(destination), c.tree);
+  EXPECT_EQ(support::Tree(destination), c.tree);
   std::vector<std::string> beside;
-  for (const std::string& entry : ziptest::Tree(folder)) {
+  for (const std::string& entry : support::Tree(folder)) {
     const std::size_t slash = entry.find('\\');
     if (slash == std::string::npos || slash + 1 == entry.size()) beside.push_back(entry);
   }
@@ -120,16 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"GbkTrailBackslash",
                  {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")},
                  1,
-                 {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}));
+                 {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Full paths of 259 bytes are made; 260 bytes are refused by the name rules before that.
 TEST(LongNames, GbkPathsNearTheLimit) {
-  const std::string folder = ziptest::TestFolder("hn-L");  // C:\xt\hn-L\ : 11 bytes
+  const std::string folder = support::TestFolder("hn-L");  // C:\xt\hn-L\ : 11 bytes
   const std::string destination = folder + "d\\";          // 13 bytes
   for (const std::size_t total : {259u, 260u}) {
     const std::string name = LongPath(total - destination.size());
     const std::string archive = folder + "a" + std::to_string(total) + ".zip";
-    ASSERT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(WithFolders(name, "long"))));
+    ASSERT_TRUE(support::WriteWholeFile(archive, support::Build(WithFolders(name, "long"))));
     const bool fits = total < 260;
     EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), fits ? 1 : 0)
         << total;
@@ -138,7 +133,8 @@ TEST(LongNames, GbkPathsNearTheLimit) {
       if (ch == '/') ch = '\\';
     }
     ASSERT_EQ(path.size(), total);
-    EXPECT_EQ(ziptest::ReadBytes(path), fits ? std::optional<std::string>("long") : std::nullopt);
+    EXPECT_EQ(support::ReadWholeFile(path),
+              fits ? std::optional<std::string>("long") : std::nullopt);
   }
 }
 

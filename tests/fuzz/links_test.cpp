@@ -4,59 +4,57 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/extract/extract.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
-using ziptest::File;
-using ziptest::Folder;
+using support::File;
+using support::Folder;
 
 // The folder outside the prefix that some planted links lead to.
 std::string Outside() {
-  const char* bench = std::getenv("VELMORA_BENCH_DIR");
-  return bench ? ziptest::WindowsPath(std::string(bench) + "/link-targets/outside") + "\\" : "";
+  const std::string outside = support::BenchPath("link-targets/outside");
+  return outside.empty() ? outside : outside + "\\";
 }
 
-int32_t Extract(const std::string& name, const std::vector<ziptest::Entry>& entries,
+int32_t Extract(const std::string& name, const std::vector<support::Entry>& entries,
                 const std::string& destination) {
   const std::string archive = "C:\\lk\\" + name + ".zip";
-  EXPECT_TRUE(ziptest::WriteBytes(archive, ziptest::Build(entries)));
+  EXPECT_TRUE(support::WriteWholeFile(archive, support::Build(entries)));
   const int32_t result = extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr);
-  EXPECT_TRUE(DeleteFileA(archive.c_str()));
+  EXPECT_TRUE(support::RemoveFile(archive));
   return result;
 }
 
-bool IsFolderLink(const char* path) {
-  const DWORD a = GetFileAttributesA(path);
+bool IsFolderLink(const std::string& path) {
+  const DWORD a = support::Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) &&
          (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 DWORD LinkCount(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+  const rt::UniqueHandle file = support::OpenFile(
+      path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  return ok ? info.nNumberOfLinks : 0;
+  return file && GetFileInformationByHandle(file.get(), &info) ? info.nNumberOfLinks : 0;
 }
 
 TEST(Links, PlantedByTheScript) {
   ASSERT_TRUE(IsFolderLink("C:\\Velmora"));
   ASSERT_TRUE(IsFolderLink("C:\\lk\\lb\\Velmora\\sub"));
-  ASSERT_TRUE(ziptest::Exists(Outside()));
+  ASSERT_TRUE(support::Exists(Outside()));
 }
 
 // The install itself: "C:\" as the destination, C:\Velmora a link to another folder of drive C.
 TEST(Links, InstallationFolderLinkIsRefused) {
   EXPECT_EQ(Extract("root", {Folder("Velmora/"), File("Velmora/a.txt", "alpha")}, "C:\\"), 0);
-  EXPECT_EQ(ziptest::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
+  EXPECT_EQ(support::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
   EXPECT_TRUE(IsFolderLink("C:\\Velmora"));
 }
 
@@ -64,13 +62,13 @@ TEST(Links, LinkIntoTheSystemFolderIsRefused) {
   ASSERT_TRUE(IsFolderLink("C:\\lk\\lw\\Velmora"));
   EXPECT_EQ(Extract("lw", {File("Velmora/velmora-lw.txt", "alpha")}, "C:\\lk\\lw\\"), 0);
   EXPECT_EQ(Extract("lw2", {Folder("Velmora/velmora-lw/")}, "C:\\lk\\lw\\"), 0);
-  EXPECT_FALSE(ziptest::Exists("C:\\windows\\velmora-lw.txt"));
-  EXPECT_FALSE(ziptest::Exists("C:\\windows\\velmora-lw"));
+  EXPECT_FALSE(support::Exists("C:\\windows\\velmora-lw.txt"));
+  EXPECT_FALSE(support::Exists("C:\\windows\\velmora-lw"));
 }
 
 TEST(Links, LinkBelowTheDestinationIsRefused) {
   EXPECT_EQ(Extract("la", {File("Velmora/a.txt", "alpha")}, "C:\\lk\\la\\"), 0);
-  EXPECT_EQ(ziptest::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
+  EXPECT_EQ(support::Tree("C:\\lk\\sys\\"), std::vector<std::string>{});
 }
 
 TEST(Links, DeeperLinkOutOfThePrefixIsRefusedAfterTheEntriesBefore) {
@@ -79,42 +77,42 @@ TEST(Links, DeeperLinkOutOfThePrefixIsRefusedAfterTheEntriesBefore) {
                      File("Velmora/sub/b.txt", "beta")},
                     "C:\\lk\\lb\\"),
             0);
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lb\\Velmora\\a.txt"), "alpha");
-  EXPECT_EQ(ziptest::Tree(Outside()), std::vector<std::string>{});
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\lb\\Velmora\\a.txt"), "alpha");
+  EXPECT_EQ(support::Tree(Outside()), std::vector<std::string>{});
   // A file entry without its folder entry is refused the same way.
   EXPECT_EQ(Extract("lb2", {File("Velmora/sub/c.txt", "gamma")}, "C:\\lk\\lb\\"), 0);
-  EXPECT_EQ(ziptest::Tree(Outside()), std::vector<std::string>{});
+  EXPECT_EQ(support::Tree(Outside()), std::vector<std::string>{});
 }
 
 TEST(Links, FileLinkIsNeitherWrittenNorRemoved) {
-  const DWORD before = ziptest::Attributes("C:\\lk\\victim.txt");
+  const DWORD before = support::Attributes("C:\\lk\\victim.txt");
   EXPECT_EQ(Extract("lc", {Folder("Velmora/"), File("Velmora/f.txt", "written")}, "C:\\lk\\lc\\"),
             0);
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\victim.txt"), "victim\n");
-  EXPECT_EQ(ziptest::Attributes("C:\\lk\\victim.txt"), before);
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\victim.txt"), "victim\n");
+  EXPECT_EQ(support::Attributes("C:\\lk\\victim.txt"), before);
   // Under Wine a removal of the link would have removed its target.
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lc\\Velmora\\f.txt"), "victim\n");
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\lc\\Velmora\\f.txt"), "victim\n");
 }
 
 TEST(Links, DanglingLinkDoesNotCreateItsTarget) {
   EXPECT_EQ(Extract("ld", {Folder("Velmora/"), File("Velmora/g.txt", "written")}, "C:\\lk\\ld\\"),
             0);
-  EXPECT_FALSE(ziptest::Exists(Outside() + "made.txt"));
+  EXPECT_FALSE(support::Exists(Outside() + "made.txt"));
 }
 
 // The destination as it resolves itself is where the entries go.
 TEST(Links, DestinationThatIsALinkIsUsed) {
   EXPECT_EQ(Extract("le", {Folder("V/"), File("V/a.txt", "alpha")}, "C:\\lk\\le\\"), 1);
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\realdest\\V\\a.txt"), "alpha");
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\realdest\\V\\a.txt"), "alpha");
 }
 
 TEST(Links, HardLinkedFileIsReplacedAndTheOtherNameKeepsItsContent) {
-  ASSERT_TRUE(ziptest::WriteBytes("C:\\lk\\lh\\Velmora\\h.txt", "old"));
-  ASSERT_TRUE(CreateHardLinkA("C:\\lk\\lh\\other.txt", "C:\\lk\\lh\\Velmora\\h.txt", nullptr));
+  ASSERT_TRUE(support::WriteWholeFile("C:\\lk\\lh\\Velmora\\h.txt", "old"));
+  ASSERT_TRUE(support::MakeHardLink("C:\\lk\\lh\\other.txt", "C:\\lk\\lh\\Velmora\\h.txt"));
   ASSERT_EQ(LinkCount("C:\\lk\\lh\\other.txt"), 2u);
   EXPECT_EQ(Extract("lh", {Folder("Velmora/"), File("Velmora/h.txt", "new")}, "C:\\lk\\lh\\"), 1);
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lh\\Velmora\\h.txt"), "new");
-  EXPECT_EQ(ziptest::ReadBytes("C:\\lk\\lh\\other.txt"), "old");
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\lh\\Velmora\\h.txt"), "new");
+  EXPECT_EQ(support::ReadWholeFile("C:\\lk\\lh\\other.txt"), "old");
   EXPECT_EQ(LinkCount("C:\\lk\\lh\\Velmora\\h.txt"), 1u);
   EXPECT_EQ(LinkCount("C:\\lk\\lh\\other.txt"), 1u);
 }

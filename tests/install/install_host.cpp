@@ -11,11 +11,12 @@
 #include "resources/constants.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
+#include "runtime/win32/handles.h"
 #include "ui/installer_ids.h"
 
 namespace {
 
-constexpr char kClass[] = "VelmoraInstallHost";
+constexpr wchar_t kClass[] = L"VelmoraInstallHost";
 constexpr int kNoHost = 2;
 
 }  // namespace
@@ -26,20 +27,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     rt::CallCommand(rt::MessageBoxCommand, 3, box);
     return 0;
   }
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = instance;
   wc.lpszClassName = kClass;
-  if (!RegisterClassA(&wc)) return kNoHost;
-  HWND window = CreateWindowA(kClass, "install host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                              nullptr, instance, nullptr);
+  if (!RegisterClassW(&wc)) return kNoHost;
+  const rt::UniqueWindow window(CreateWindowW(kClass, L"install host", WS_OVERLAPPEDWINDOW, 0, 0,
+                                              100, 100, nullptr, nullptr, instance, nullptr));
   if (!window) return kNoHost;
-  int code = kNoHost;
-  if (auto zip = rt::ZipComponent::Create(ui::kInstallerWindowId, ui::kZipComponentId, window,
+  if (auto zip = rt::ZipComponent::Create(ui::kInstallerWindowId, ui::kZipComponentId, window.get(),
                                           nullptr, extract::ExtractForComponent)) {
     app::InstallAction();
-    code = 0;
+    return 0;
   }
-  DestroyWindow(window);
-  return code;
+  return kNoHost;
 }

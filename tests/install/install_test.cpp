@@ -12,55 +12,37 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/install_action.h"
-#include "resources/constants.h"
-#include "runtime/core/commands.h"
+#include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
-#include "tests/extract/test_files.h"
-#include "tests/extract/zip_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
 const std::string kInstallFolder = "C:\\Velmora\\";
-const std::string kTempArchive = res::kTempArchivePath;
+const std::string kTempArchive = "C:\\Velmora.zip";
 const std::string kPlantedFolder = "C:\\Planted\\";
 constexpr DWORD kInstallTimeoutMs = 60000;
+// The error boxes' texts, as the install action words them.
+constexpr char kArchiveNotWrittenText[] =
+    "安装失败：无法在C盘根目录写入临时安装包。\r\n\r\n请以管理员身份运行安装程序，"
+    "关闭正在使用已安装文件的程序，并释放C盘的磁盘空间，然后重新安装。";
+constexpr char kFilesNotUnpackedText[] =
+    "安装失败：无法将文件解压到C:\\Velmora。\r\n\r\n请以管理员身份运行安装程序，"
+    "关闭正在使用已安装文件的程序，并释放C盘的磁盘空间，然后重新安装。";
 
 std::string Argument(size_t i) {
-  const std::vector<std::string> args = driver::program_arguments();
-  return i < args.size() ? driver::windows_path(args[i]) : std::string();
+  const std::vector<std::string> args = driver::ProgramArguments();
+  return i < args.size() ? support::WindowsPath(args[i]) : std::string();
 }
 std::string HostPath() { return Argument(0); }
 std::string PayloadFolder() { return Argument(1) + "\\"; }
 std::string PayloadArchive() { return Argument(2); }
-
-void RemoveTree(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileA(path.c_str());
-    return;
-  }
-  const std::string folder = path.back() == '\\' ? path : path + "\\";
-  std::vector<std::string> inside = ziptest::Tree(folder);
-  std::reverse(inside.begin(), inside.end());  // files and subfolders before their folder
-  for (const std::string& relative : inside) {
-    const std::string full = folder + relative;
-    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (full.back() == '\\') {
-      RemoveDirectoryA(full.c_str());
-    } else {
-      DeleteFileA(full.c_str());
-    }
-  }
-  RemoveDirectoryA(folder.c_str());
-}
 
 // The payload's files in archive order, as relative Windows paths (GBK).
 std::vector<std::string> PayloadFilesInArchiveOrder() {
@@ -86,32 +68,32 @@ std::vector<std::string> PayloadFilesInArchiveOrder() {
 
 // C:\Velmora holds exactly the product's folders and files, byte for byte.
 void ExpectInstalled() {
-  const std::vector<std::string> expected = ziptest::Tree(PayloadFolder());
-  ASSERT_EQ(ziptest::Tree(kInstallFolder), expected);
+  const std::vector<std::string> expected = support::Tree(PayloadFolder());
+  ASSERT_EQ(support::Tree(kInstallFolder), expected);
   int files = 0, inSubfolder = 0;
   for (const std::string& relative : expected) {
     if (relative.back() == '\\') continue;
     ++files;
     if (relative.find('\\') != std::string::npos) ++inSubfolder;
-    EXPECT_EQ(ziptest::ReadBytes(kInstallFolder + relative),
-              ziptest::ReadBytes(PayloadFolder() + relative))
+    EXPECT_EQ(support::ReadWholeFile(kInstallFolder + relative),
+              support::ReadWholeFile(PayloadFolder() + relative))
         << relative;
-    EXPECT_EQ(ziptest::Attributes(kInstallFolder + relative) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(support::Attributes(kInstallFolder + relative) & FILE_ATTRIBUTE_READONLY, 0u);
   }
   EXPECT_EQ(files, 20);
   EXPECT_EQ(inSubfolder, 6);
 }
 
 void ExpectClosingBox(const driver::MessageBoxInfo& box) {
-  EXPECT_EQ(box.title, rt::kDefaultMessageBoxTitle);
-  EXPECT_EQ(box.text, res::kClosingMessage);
+  EXPECT_EQ(box.title, "信息：");
+  EXPECT_EQ(box.text, "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行");
   ASSERT_EQ(box.buttons.size(), 1u);
   EXPECT_EQ(box.buttons[0].id, IDOK);
   EXPECT_EQ(box.icon, nullptr);
 }
 
 void ExpectErrorBox(const driver::MessageBoxInfo& box, const char* text) {
-  EXPECT_EQ(box.title, app::kInstallErrorTitle);
+  EXPECT_EQ(box.title, "错误");
   EXPECT_EQ(box.text, text);
   ASSERT_EQ(box.buttons.size(), 1u);
   EXPECT_EQ(box.buttons[0].id, IDOK);
@@ -120,8 +102,8 @@ void ExpectErrorBox(const driver::MessageBoxInfo& box, const char* text) {
 
 // A ZIP archive that is not the payload: what someone else left at the temporary archive's path.
 const std::string& PlantedArchive() {
-  static const std::string archive = ziptest::Build(
-      {ziptest::Folder("Planted/"), ziptest::File("Planted/old.txt", "not the payload")});
+  static const std::string archive = support::Build(
+      {support::Folder("Planted/"), support::File("Planted/old.txt", "not the payload")});
   return archive;
 }
 
@@ -129,40 +111,24 @@ const std::string& PlantedArchive() {
 // and checks the host's exit code.
 void RunInstall(const std::function<void(const driver::MessageBoxInfo&)>& whileShown) {
   ASSERT_FALSE(HostPath().empty()) << "install_host's path is the first argument";
-  driver::Process host = driver::Process::start(HostPath());
+  driver::Process host = driver::Process::Start(HostPath());
   ASSERT_TRUE(host.valid());
-  HWND box = driver::wait_dialog(host.id(), {}, kInstallTimeoutMs);
+  HWND box = driver::WaitDialog(host.id(), {}, kInstallTimeoutMs);
   ASSERT_TRUE(box);
-  whileShown(driver::read_message_box(box));
-  ASSERT_TRUE(driver::dismiss(box, IDOK));
-  ASSERT_TRUE(host.wait_exit());
-  EXPECT_EQ(host.exit_code(), 0u);
+  whileShown(driver::ReadMessageBox(box));
+  ASSERT_TRUE(driver::Dismiss(box, IDOK));
+  ASSERT_TRUE(host.WaitExit());
+  EXPECT_EQ(host.ExitCode(), 0u);
 }
-
-// Holds a file open for as long as it lives, with the given sharing.
-class HeldOpen {
- public:
-  HeldOpen(const std::string& path, DWORD share)
-      : h_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~HeldOpen() {
-    if (ok()) CloseHandle(h_);
-  }
-  HeldOpen(const HeldOpen&) = delete;
-  HeldOpen& operator=(const HeldOpen&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE h_;
-};
 
 class Install : public ::testing::Test {
  protected:
   void SetUp() override { Clean(); }
   void TearDown() override { Clean(); }
   static void Clean() {
-    RemoveTree(kInstallFolder);
-    RemoveTree(kTempArchive);
-    RemoveTree(kPlantedFolder);
+    support::RemoveTree(kInstallFolder);
+    support::RemoveTree(kTempArchive);
+    support::RemoveTree(kPlantedFolder);
   }
 };
 
@@ -172,24 +138,24 @@ TEST_F(Install, NormalRunThenASecondOverIt) {
     RunInstall([](const driver::MessageBoxInfo& box) {
       ExpectClosingBox(box);
       // The box comes after the unpacking and the removal.
-      EXPECT_FALSE(ziptest::Exists(kTempArchive));
+      EXPECT_FALSE(support::Exists(kTempArchive));
       ExpectInstalled();
     });
     ExpectInstalled();
-    EXPECT_FALSE(ziptest::Exists(kTempArchive));
+    EXPECT_FALSE(support::Exists(kTempArchive));
     // Spoil an installed file: the next run replaces it.
     const std::string spoiled = kInstallFolder + PayloadFilesInArchiveOrder().front();
-    ASSERT_TRUE(ziptest::WriteBytes(spoiled, "spoiled"));
-    ASSERT_TRUE(SetFileAttributesA(spoiled.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(support::WriteWholeFile(spoiled, "spoiled"));
+    ASSERT_TRUE(support::SetAttributes(spoiled, FILE_ATTRIBUTE_READONLY));
   }
 }
 
 TEST_F(Install, AnOlderArchiveIsReplaced) {
-  ASSERT_TRUE(ziptest::WriteBytes(kTempArchive, PlantedArchive()));
+  ASSERT_TRUE(support::WriteWholeFile(kTempArchive, PlantedArchive()));
   RunInstall(ExpectClosingBox);
   ExpectInstalled();
-  EXPECT_FALSE(ziptest::Exists(kTempArchive));
-  EXPECT_FALSE(ziptest::Exists(kPlantedFolder));
+  EXPECT_FALSE(support::Exists(kTempArchive));
+  EXPECT_FALSE(support::Exists(kPlantedFolder));
 }
 
 // An archive at the path that cannot be replaced is not ours: nothing is unpacked from it.
@@ -202,22 +168,21 @@ TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Clean();
-    ASSERT_TRUE(ziptest::WriteBytes(kTempArchive, PlantedArchive()));
+    ASSERT_TRUE(support::WriteWholeFile(kTempArchive, PlantedArchive()));
     if (c.readOnly) {
-      ASSERT_TRUE(SetFileAttributesA(kTempArchive.c_str(), FILE_ATTRIBUTE_READONLY));
+      ASSERT_TRUE(support::SetAttributes(kTempArchive, FILE_ATTRIBUTE_READONLY));
     }
-    std::unique_ptr<HeldOpen> held;
+    rt::UniqueHandle held;
     if (c.heldOpen) {
-      held = std::make_unique<HeldOpen>(kTempArchive, FILE_SHARE_READ);
-      ASSERT_TRUE(held->ok());
+      held = support::HoldOpen(kTempArchive, FILE_SHARE_READ);
+      ASSERT_TRUE(held);
     }
-    RunInstall([](const driver::MessageBoxInfo& box) {
-      ExpectErrorBox(box, app::kArchiveNotWrittenText);
-    });
+    RunInstall(
+        [](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, kArchiveNotWrittenText); });
     held.reset();
-    EXPECT_EQ(ziptest::ReadBytes(kTempArchive), PlantedArchive());
-    EXPECT_FALSE(ziptest::Exists(kPlantedFolder));
-    EXPECT_FALSE(ziptest::Exists(kInstallFolder));
+    EXPECT_EQ(support::ReadWholeFile(kTempArchive), PlantedArchive());
+    EXPECT_FALSE(support::Exists(kPlantedFolder));
+    EXPECT_FALSE(support::Exists(kInstallFolder));
   }
 }
 
@@ -231,27 +196,27 @@ TEST_F(Install, AnInstalledFileInUseStopsTheUnpacking) {
   const size_t held = 7;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i != held) {
-      ASSERT_TRUE(ziptest::WriteBytes(kInstallFolder + files[i], "stale"));
+      ASSERT_TRUE(support::WriteWholeFile(kInstallFolder + files[i], "stale"));
     }
   }
   {
-    HeldOpen inUse(kInstallFolder + files[held], 0);
-    ASSERT_TRUE(inUse.ok());
+    const rt::UniqueHandle inUse = support::HoldOpen(kInstallFolder + files[held], 0);
+    ASSERT_TRUE(inUse);
     RunInstall([](const driver::MessageBoxInfo& box) {
-      ExpectErrorBox(box, app::kFilesNotUnpackedText);
-      EXPECT_FALSE(ziptest::Exists(kTempArchive));
+      ExpectErrorBox(box, kFilesNotUnpackedText);
+      EXPECT_FALSE(support::Exists(kTempArchive));
     });
   }
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
-    const std::optional<std::string> now = ziptest::ReadBytes(kInstallFolder + files[i]);
+    const std::optional<std::string> now = support::ReadWholeFile(kInstallFolder + files[i]);
     if (i <= held) {
-      EXPECT_EQ(now, ziptest::ReadBytes(PayloadFolder() + files[i]));
+      EXPECT_EQ(now, support::ReadWholeFile(PayloadFolder() + files[i]));
     } else {
       EXPECT_EQ(now, std::string("stale"));
     }
   }
-  EXPECT_FALSE(ziptest::Exists(kTempArchive));
+  EXPECT_FALSE(support::Exists(kTempArchive));
 
   // Once the file is free again, a further run installs everything.
   RunInstall(ExpectClosingBox);
@@ -266,22 +231,22 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
   for (int round = 0; round < 5; ++round) {
     Clean();
     std::atomic<bool> stop{false};
-    HANDLE caught = INVALID_HANDLE_VALUE;
+    rt::UniqueHandle caught;
     std::thread catcher([&] {
-      while (!stop && caught == INVALID_HANDLE_VALUE) {
-        caught = CreateFileA(kTempArchive.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+      while (!stop && !caught) {
+        caught = support::OpenFile(kTempArchive, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   OPEN_EXISTING);
       }
     });
     driver::MessageBoxInfo shown;
     RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
     stop = true;
     catcher.join();
-    if (caught == INVALID_HANDLE_VALUE) continue;
-    CloseHandle(caught);
+    if (!caught) continue;
+    caught.reset();
     ExpectClosingBox(shown);
     ExpectInstalled();
-    EXPECT_EQ(ziptest::ReadBytes(kTempArchive), ziptest::ReadBytes(PayloadArchive()));
+    EXPECT_EQ(support::ReadWholeFile(kTempArchive), support::ReadWholeFile(PayloadArchive()));
     return;
   }
   FAIL() << "the temporary archive was never caught open";
@@ -289,12 +254,12 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
 
 // Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).
 TEST(InstallUnwritableRoot, ErrorBoxAndNothingNew) {
-  ASSERT_FALSE(ziptest::Exists(kTempArchive));
-  ASSERT_FALSE(ziptest::Exists(kInstallFolder));
+  ASSERT_FALSE(support::Exists(kTempArchive));
+  ASSERT_FALSE(support::Exists(kInstallFolder));
   RunInstall(
-      [](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, app::kArchiveNotWrittenText); });
-  EXPECT_FALSE(ziptest::Exists(kTempArchive));
-  EXPECT_FALSE(ziptest::Exists(kInstallFolder));
+      [](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, kArchiveNotWrittenText); });
+  EXPECT_FALSE(support::Exists(kTempArchive));
+  EXPECT_FALSE(support::Exists(kInstallFolder));
 }
 
 }  // namespace

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/commands.h"
 #include "tests/driver/driver.h"
+#include "tests/support/paths.h"
 
 namespace {
 
+constexpr char kDefaultTitle[] = "信息：";  // the title of a box whose title is omitted
+
 std::string HostPath() {
-  const std::vector<std::string> args = driver::program_arguments();
-  return args.empty() ? std::string() : driver::windows_path(args[0]);
+  const std::vector<std::string> args = driver::ProgramArguments();
+  return args.empty() ? std::string() : support::WindowsPath(args[0]);
 }
 
 TEST(MessageBoxCommand, AsTheUserSeesIt) {
@@ -34,7 +36,7 @@ TEST(MessageBoxCommand, AsTheUserSeesIt) {
        0,
        "默认安装目录为C盘",
        nullptr,
-       rt::kDefaultMessageBoxTitle,
+       kDefaultTitle,
        {IDOK},
        false,
        false,
@@ -61,7 +63,7 @@ TEST(MessageBoxCommand, AsTheUserSeesIt) {
        MB_SYSTEMMODAL | MB_OKCANCEL,
        "系统",
        nullptr,
-       rt::kDefaultMessageBoxTitle,
+       kDefaultTitle,
        {IDOK, IDCANCEL},
        false,
        true,
@@ -71,14 +73,14 @@ TEST(MessageBoxCommand, AsTheUserSeesIt) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {std::to_string(c.style), c.text};
     if (c.title) args.push_back(c.title);
-    driver::Process host = driver::Process::start(HostPath(), args);
+    driver::Process host = driver::Process::Start(HostPath(), args);
     ASSERT_TRUE(host.valid());
-    HWND box = driver::wait_dialog(host.id());
+    HWND box = driver::WaitDialog(host.id());
     ASSERT_TRUE(box);
-    HWND own = driver::find_window(host.id(), {"box host", "VelmoraBoxHost", false});
+    HWND own = driver::FindProcessWindow(host.id(), {"box host", "VelmoraBoxHost", false});
     ASSERT_TRUE(own);
 
-    const driver::MessageBoxInfo info = driver::read_message_box(box);
+    const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
     EXPECT_EQ(info.title, c.shownTitle);
     EXPECT_EQ(info.text, c.text);
     EXPECT_EQ(info.owner, nullptr);
@@ -90,9 +92,9 @@ TEST(MessageBoxCommand, AsTheUserSeesIt) {
     EXPECT_EQ(IsWindowEnabled(own) != FALSE, c.systemModal);
     EXPECT_EQ((info.ex_style & WS_EX_TOPMOST) != 0, c.systemModal);
 
-    ASSERT_TRUE(driver::dismiss(box, c.press));
-    ASSERT_TRUE(host.wait_exit());
-    EXPECT_EQ(host.exit_code(), static_cast<DWORD>(c.press));
+    ASSERT_TRUE(driver::Dismiss(box, c.press));
+    ASSERT_TRUE(host.WaitExit());
+    EXPECT_EQ(host.ExitCode(), static_cast<DWORD>(c.press));
   }
 }
 

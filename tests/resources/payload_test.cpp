@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "resources/constants.h"
+#include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
+#include "tests/support/paths.h"
 
 namespace {
 
 std::string Argument(size_t i) {
-  std::vector<std::string> args = driver::program_arguments();
-  return i < args.size() ? driver::windows_path(args[i]) : std::string();
+  std::vector<std::string> args = driver::ProgramArguments();
+  return i < args.size() ? support::WindowsPath(args[i]) : std::string();
 }
 
 std::vector<char> ReadFile(const std::string& path) {
@@ -27,7 +29,7 @@ std::vector<char> ReadFile(const std::string& path) {
   HANDLE file =
       CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
-  driver::UniqueHandle owner(file);
+  rt::UniqueHandle owner(file);
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file, &size)) return bytes;
   bytes.resize(static_cast<size_t>(size.QuadPart));
@@ -131,7 +133,7 @@ HWND FindTitled(DWORD process, const std::wstring& title) {
 
 HWND WaitTitled(DWORD process, const std::wstring& title) {
   HWND window = nullptr;
-  driver::wait_until([&] { return (window = FindTitled(process, title)) != nullptr; },
+  driver::WaitUntil([&] { return (window = FindTitled(process, title)) != nullptr; },
                      driver::kDefaultTimeoutMs, "a window with the expected title");
   return window;
 }
@@ -162,15 +164,15 @@ std::vector<std::wstring> ListItems(HWND list) {
 // A product program started by its Unicode path (its name may be Chinese, which no other code
 // page than 936 spells) in a job that ends it, and whatever it starts, when the job is let go.
 struct Started {
-  driver::UniqueHandle job;  // closed last: JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
-  driver::UniqueHandle process;
+  rt::UniqueHandle job;  // closed last: JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE
+  rt::UniqueHandle process;
   DWORD id = 0;
 };
 
 Started Start(const std::wstring& folder, const std::wstring& file,
               const std::wstring& argument = {}) {
   Started started;
-  started.job = driver::UniqueHandle(CreateJobObjectW(nullptr, nullptr));
+  started.job = rt::UniqueHandle(CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (!started.job || !SetInformationJobObject(started.job.get(), JobObjectExtendedLimitInformation,
@@ -189,8 +191,8 @@ Started Start(const std::wstring& folder, const std::wstring& file,
     ADD_FAILURE() << "CreateProcessW: " << GetLastError();
     return started;
   }
-  started.process = driver::UniqueHandle(info.hProcess);
-  driver::UniqueHandle thread(info.hThread);
+  started.process = rt::UniqueHandle(info.hProcess);
+  rt::UniqueHandle thread(info.hThread);
   started.id = info.dwProcessId;
   EXPECT_TRUE(AssignProcessToJobObject(started.job.get(), info.hProcess)) << GetLastError();
   ResumeThread(info.hThread);
@@ -273,13 +275,13 @@ TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(view), BN_CLICKED),
                reinterpret_cast<LPARAM>(view));
   HWND viewer = nullptr;
-  driver::wait_until([&] { return (viewer = FindWindowW(L"VelmoraPreview", nullptr)) != nullptr; },
+  driver::WaitUntil([&] { return (viewer = FindWindowW(L"VelmoraPreview", nullptr)) != nullptr; },
                      driver::kDefaultTimeoutMs, "the viewer's window");
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(TextOf(viewer), L"Velmora 查看器 - 01_问候.cpp");
   DWORD viewerId = 0;
   GetWindowThreadProcessId(viewer, &viewerId);
-  driver::UniqueHandle viewerProcess(
+  rt::UniqueHandle viewerProcess(
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, viewerId));
   CloseAndExpectExitZero(viewer, viewerProcess.get());
   CloseAndExpectExitZero(window, launcher.process.get());

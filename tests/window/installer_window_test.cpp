@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/constants.h"
 #include "resources/picture.h"
 #include "runtime/core/picture.h"
+#include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
+#include "tests/support/files.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr const char* kTitle = "Velmora安装程序";
 constexpr const char* kFatalTitle = "错误";
 constexpr const char* kProbeTitle = "probe";
 constexpr const char* kClosingTitle = "信息：";  // the install action's box, no title of its own
+constexpr const char* kClosingMessage =
+    "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
 constexpr const char* kFatalDesign = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n";
 constexpr const char* kFatalLoad = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n";
 constexpr DWORD kFatalExitCode = 0xFFFFFFFF;
@@ -33,8 +37,8 @@ constexpr DWORD kQuietMs = 700;
 enum Program { kInstaller, kProbe, kBrokenPicture, kBrokenDesign, kUncreatable, kMissingWindow };
 
 std::string ProgramPath(Program p) {
-  const std::vector<std::string> args = driver::program_arguments();
-  return size_t(p) < args.size() ? driver::windows_path(args[p]) : std::string();
+  const std::vector<std::string> args = driver::ProgramArguments();
+  return size_t(p) < args.size() ? support::WindowsPath(args[p]) : std::string();
 }
 
 struct Running {
@@ -52,14 +56,14 @@ Running Start(Program program, const std::vector<std::string>& args = {},
     ADD_FAILURE() << "program " << program << " not among the arguments";
     return r;
   }
-  r.process = driver::Process::start(path, args, folder);
+  r.process = driver::Process::Start(path, args, folder);
   if (!r.process.valid()) return r;
-  r.window = driver::wait_window(r.process.id(), {kTitle, "", true});
+  r.window = driver::WaitWindow(r.process.id(), {kTitle, "", true});
   if (!r.window) return r;
-  for (const driver::ChildInfo& c : driver::children(r.window)) {
+  for (const driver::ChildInfo& c : driver::Children(r.window)) {
     if (c.class_name == "Button") r.button = c.hwnd;
   }
-  if (r.button) driver::wait_focus(r.window, r.button);
+  if (r.button) driver::WaitFocus(r.window, r.button);
   return r;
 }
 
@@ -67,19 +71,19 @@ Running Start(Program program, const std::vector<std::string>& args = {},
 void ExpectNothingHappens(const Running& r) {
   Sleep(kQuietMs);
   EXPECT_TRUE(IsWindow(r.window));
-  EXPECT_TRUE(r.process.running());
-  EXPECT_TRUE(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).empty());
+  EXPECT_TRUE(r.process.Running());
+  EXPECT_TRUE(driver::TopLevelWindows(r.process.id(), {"", driver::kDialogClass, true}).empty());
 }
 
 void CloseAndExpectExitZero(Running& r) {
-  PostMessageA(r.window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(r.process.wait_exit());
-  EXPECT_EQ(r.process.exit_code(), 0u);
+  PostMessageW(r.window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(r.process.WaitExit());
+  EXPECT_EQ(r.process.ExitCode(), 0u);
 }
 
 // The close button's middle, in the window's client coordinates (it lies above the client area).
 POINT CloseButton(HWND window) {
-  const driver::WindowInfo w = driver::read_window(window);
+  const driver::WindowInfo w = driver::ReadWindow(window);
   const int frame = GetSystemMetrics(SM_CXFIXEDFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
   POINT screen{w.rect.right - frame - GetSystemMetrics(SM_CXSIZE) / 2,
                w.rect.top + GetSystemMetrics(SM_CYFIXEDFRAME) + caption / 2};
@@ -90,14 +94,12 @@ POINT CloseButton(HWND window) {
 TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                               100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(driver::bring_to_foreground(other));
+  rt::UniqueWindow other = driver::ShowOwnWindow();
+  ASSERT_TRUE(other);
   EXPECT_NE(GetForegroundWindow(), r.window);
-  ASSERT_TRUE(driver::bring_to_foreground(r.window));
-  EXPECT_TRUE(driver::wait_focus(r.window, r.button));
-  DestroyWindow(other);
+  ASSERT_TRUE(driver::BringToForeground(r.window));
+  EXPECT_TRUE(driver::WaitFocus(r.window, r.button));
+  other.reset();
   CloseAndExpectExitZero(r);
 }
 
@@ -112,9 +114,7 @@ driver::Image ExpectedPicture(int width, int height) {
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  const int depth = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
+  const int depth = GetDeviceCaps(rt::UniqueScreenDc(GetDC(nullptr)).get(), BITSPIXEL);
   rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
   {
@@ -135,16 +135,16 @@ bool InButton(int x, int y) {
 
 // The whole screen once the window's client area shows the picture.
 driver::Image ScreenWhenPainted(HWND window) {
-  const driver::WindowInfo w = driver::read_window(window);
+  const driver::WindowInfo w = driver::ReadWindow(window);
   const int cx = w.client.right / 2, cy = w.client.bottom / 2;
-  const driver::Rgb centre = ExpectedPicture(w.client.right, w.client.bottom).pixel(cx, cy);
-  return driver::wait_image([] { return driver::capture_screen(); },
-                            [&](const driver::Image& shot) {
-                              const int x = w.client_origin.x + cx, y = w.client_origin.y + cy;
-                              return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
-                                     driver::close_to(shot.pixel(x, y), centre, 8);
-                            },
-                            "the picture on the screen");
+  const driver::Rgb centre = ExpectedPicture(w.client.right, w.client.bottom).Pixel(cx, cy);
+  return driver::WaitImage([] { return driver::CaptureScreen(); },
+                           [&](const driver::Image& shot) {
+                             const int x = w.client_origin.x + cx, y = w.client_origin.y + cy;
+                             return x >= 0 && y >= 0 && x < shot.width() && y < shot.height() &&
+                                    driver::CloseTo(shot.Pixel(x, y), centre, 8);
+                           },
+                           "the picture on the screen");
 }
 
 // ---- On every desktop size ----------------------------------------------------------------
@@ -169,14 +169,14 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
   ASSERT_NE(expected, nullptr) << "no expected placement for a desktop of " << sw << "x" << sh;
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  const RECT got = driver::read_window(r.window).rect;
+  const RECT got = driver::ReadWindow(r.window).rect;
   EXPECT_EQ(got.left, expected->outer.left);
   EXPECT_EQ(got.top, expected->outer.top);
   EXPECT_EQ(got.right, expected->outer.right);
   EXPECT_EQ(got.bottom, expected->outer.bottom);
   const driver::Image shot = ScreenWhenPainted(r.window);
-  EXPECT_TRUE(shot.save_bmp(
-      driver::screenshot_path("window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
+  EXPECT_TRUE(shot.SaveBmp(
+      driver::ScreenshotPath("window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
   CloseAndExpectExitZero(r);
 }
 
@@ -185,7 +185,7 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
 TEST(Window, ClassTitleStylesAndIcons) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  const driver::WindowInfo w = driver::read_window(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
   EXPECT_EQ(w.text, kTitle);
   EXPECT_EQ(w.class_style, DWORD(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
   EXPECT_EQ(w.class_style, 11u);
@@ -209,7 +209,7 @@ TEST(Window, ClassTitleStylesAndIcons) {
 TEST(Window, ButtonAndHiddenArchiveComponent) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  const std::vector<driver::ChildInfo> kids = driver::children(r.window);
+  const std::vector<driver::ChildInfo> kids = driver::Children(r.window);
   ASSERT_EQ(kids.size(), 2u);
   const driver::ChildInfo& button = kids[0];  // created first: on top
   EXPECT_EQ(button.class_name, "Button");
@@ -225,23 +225,23 @@ TEST(Window, ButtonAndHiddenArchiveComponent) {
   const driver::ChildInfo& archive = kids[1];
   EXPECT_FALSE(archive.visible);
   EXPECT_EQ(archive.style & WS_VISIBLE, 0);
-  EXPECT_EQ(driver::focused_window(r.window), r.button);
+  EXPECT_EQ(driver::FocusedWindow(r.window), r.button);
   CloseAndExpectExitZero(r);
 }
 
 TEST(Painting, ClientAreaShowsTheStretchedPicture) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  const driver::WindowInfo w = driver::read_window(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
   const int width = w.client.right, height = w.client.bottom;
   const driver::Image expected = ExpectedPicture(width, height);
   driver::Image shot;
   // The first paint may still be on its way when the window shows.
-  driver::wait_until(
+  driver::WaitUntil(
       [&] {
-        shot = driver::capture_client(r.window);
-        return !shot.empty() && driver::close_to(shot.pixel(width / 2, height / 2),
-                                                 expected.pixel(width / 2, height / 2), 8);
+        shot = driver::CaptureClient(r.window);
+        return !shot.empty() && driver::CloseTo(shot.Pixel(width / 2, height / 2),
+                                                expected.Pixel(width / 2, height / 2), 8);
       },
       driver::kDefaultTimeoutMs, "the picture in the client area");
   ASSERT_EQ(shot.width(), width);
@@ -251,7 +251,7 @@ TEST(Painting, ClientAreaShowsTheStretchedPicture) {
     for (int x = 0; x < width; x += 11) {
       if (InButton(x, y)) continue;
       ++compared;
-      if (!driver::close_to(shot.pixel(x, y), expected.pixel(x, y), 8)) ++off;
+      if (!driver::CloseTo(shot.Pixel(x, y), expected.Pixel(x, y), 8)) ++off;
     }
   }
   EXPECT_GT(compared, 5000);
@@ -259,28 +259,28 @@ TEST(Painting, ClientAreaShowsTheStretchedPicture) {
   // A repaint after a box covered it gives the same pixels.
   RedrawWindow(r.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Sleep(200);
-  const driver::Image again = driver::capture_client(r.window);
-  EXPECT_EQ(again.pixel(10, 10), shot.pixel(10, 10));
-  EXPECT_EQ(again.pixel(width / 3, height / 3), shot.pixel(width / 3, height / 3));
+  const driver::Image again = driver::CaptureClient(r.window);
+  EXPECT_EQ(again.Pixel(10, 10), shot.Pixel(10, 10));
+  EXPECT_EQ(again.Pixel(width / 3, height / 3), shot.Pixel(width / 3, height / 3));
   CloseAndExpectExitZero(r);
 }
 
 TEST(Painting, UndecodablePictureShowsTheFaceColour) {
   Running r = Start(kBrokenPicture);
   ASSERT_TRUE(r.window);
-  const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
-  const driver::WindowInfo w = driver::read_window(r.window);
+  const driver::Rgb face = driver::RgbOf(GetSysColor(COLOR_BTNFACE));
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
   driver::Image shot;
-  driver::wait_until(
+  driver::WaitUntil(
       [&] {
-        shot = driver::capture_client(r.window);
-        return !shot.empty() && shot.pixel(5, 5) == face;
+        shot = driver::CaptureClient(r.window);
+        return !shot.empty() && shot.Pixel(5, 5) == face;
       },
       driver::kDefaultTimeoutMs, "the face colour in the client area");
   int off = 0;
   for (int y = 0; y < w.client.bottom; y += 9) {
     for (int x = 0; x < w.client.right; x += 9) {
-      if (!InButton(x, y) && shot.pixel(x, y) != face) ++off;
+      if (!InButton(x, y) && shot.Pixel(x, y) != face) ++off;
     }
   }
   EXPECT_EQ(off, 0);
@@ -302,22 +302,22 @@ TEST(Keys, EnterF1ShiftEscAndAltLetterDoNothing) {
   };
   for (const auto& k : keys) {
     SCOPED_TRACE(testing::Message() << "key " << k.key << " modifiers " << k.mods);
-    ASSERT_TRUE(driver::send_key(r.window, k.key, k.mods));
+    ASSERT_TRUE(driver::SendKey(r.window, k.key, k.mods));
     ExpectNothingHappens(r);
-    EXPECT_EQ(driver::focused_window(r.window), r.button);  // Tab: the only tab stop keeps it
+    EXPECT_EQ(driver::FocusedWindow(r.window), r.button);  // Tab: the only tab stop keeps it
   }
-  ASSERT_TRUE(driver::send_key(r.window, VK_ESCAPE));
-  ASSERT_TRUE(r.process.wait_exit());
-  EXPECT_EQ(r.process.exit_code(), 0u);
+  ASSERT_TRUE(driver::SendKey(r.window, VK_ESCAPE));
+  ASSERT_TRUE(r.process.WaitExit());
+  EXPECT_EQ(r.process.ExitCode(), 0u);
 }
 
 TEST(Keys, EscClosesAtOnce) {
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
-  ASSERT_TRUE(driver::send_key(r.window, VK_ESCAPE));
-  EXPECT_TRUE(driver::wait_gone(r.window));
-  ASSERT_TRUE(r.process.wait_exit());
-  EXPECT_EQ(r.process.exit_code(), 0u);
+  ASSERT_TRUE(driver::SendKey(r.window, VK_ESCAPE));
+  EXPECT_TRUE(driver::WaitGone(r.window));
+  ASSERT_TRUE(r.process.WaitExit());
+  EXPECT_EQ(r.process.ExitCode(), 0u);
 }
 
 TEST(Closing, CloseButtonAndAltF4) {
@@ -326,13 +326,13 @@ TEST(Closing, CloseButtonAndAltF4) {
     ASSERT_TRUE(r.window);
     ASSERT_FALSE(ScreenWhenPainted(r.window).empty());  // as a user, who clicks what is drawn
     if (altF4) {
-      ASSERT_TRUE(driver::send_key(r.window, VK_F4, driver::kAlt));
+      ASSERT_TRUE(driver::SendKey(r.window, VK_F4, driver::kAlt));
     } else {
-      ASSERT_TRUE(driver::bring_to_foreground(r.window));
-      ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
+      ASSERT_TRUE(driver::BringToForeground(r.window));
+      ASSERT_TRUE(driver::Click(r.window, CloseButton(r.window)));
     }
-    ASSERT_TRUE(r.process.wait_exit()) << (altF4 ? "Alt+F4" : "close button");
-    EXPECT_EQ(r.process.exit_code(), 0u);
+    ASSERT_TRUE(r.process.WaitExit()) << (altF4 ? "Alt+F4" : "close button");
+    EXPECT_EQ(r.process.ExitCode(), 0u);
   }
 }
 
@@ -345,34 +345,33 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     ASSERT_TRUE(r.window);
     ASSERT_FALSE(ScreenWhenPainted(r.window).empty());
     if (mouse) {
-      ASSERT_TRUE(driver::bring_to_foreground(r.window));
-      ASSERT_TRUE(driver::click_center(r.button));
+      ASSERT_TRUE(driver::BringToForeground(r.window));
+      ASSERT_TRUE(driver::ClickCenter(r.button));
     } else {
-      ASSERT_TRUE(driver::send_key(r.window, VK_SPACE));
+      ASSERT_TRUE(driver::SendKey(r.window, VK_SPACE));
     }
-    HWND box = driver::wait_dialog(r.process.id(), kClosingTitle, 60000);
+    HWND box = driver::WaitDialog(r.process.id(), kClosingTitle, 60000);
     ASSERT_TRUE(box);
-    EXPECT_EQ(driver::read_message_box(box).text, res::kClosingMessage);
+    EXPECT_EQ(driver::ReadMessageBox(box).text, kClosingMessage);
     if (!mouse) {
-      EXPECT_TRUE(driver::capture_screen().save_bmp(driver::screenshot_path("closing-box.bmp")));
+      EXPECT_TRUE(driver::CaptureScreen().SaveBmp(driver::ScreenshotPath("closing-box.bmp")));
     }
-    EXPECT_EQ(driver::top_level_windows(r.process.id(), {"", driver::kDialogClass, true}).size(),
-              1u);
+    EXPECT_EQ(driver::TopLevelWindows(r.process.id(), {"", driver::kDialogClass, true}).size(), 1u);
     EXPECT_FALSE(IsWindowEnabled(r.window));
-    const DWORD installed = GetFileAttributesA("C:\\Velmora");
+    const DWORD installed = support::Attributes("C:\\Velmora");
     EXPECT_TRUE(installed != INVALID_FILE_ATTRIBUTES && (installed & FILE_ATTRIBUTE_DIRECTORY));
-    EXPECT_EQ(GetFileAttributesA("C:\\Velmora.zip"), INVALID_FILE_ATTRIBUTES);
-    ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
+    EXPECT_FALSE(support::Exists("C:\\Velmora.zip"));
+    ASSERT_TRUE(driver::Click(r.window, CloseButton(r.window)));
     Sleep(kQuietMs);
     EXPECT_TRUE(IsWindow(r.window));
     EXPECT_TRUE(IsWindow(box));
-    ASSERT_TRUE(driver::dismiss(box, IDOK));
-    ASSERT_TRUE(driver::wait_until([&] { return IsWindowEnabled(r.window) != FALSE; },
-                                   driver::kDefaultTimeoutMs, "the window enabled again"));
-    ASSERT_TRUE(driver::bring_to_foreground(r.window));
-    ASSERT_TRUE(driver::click(r.window, CloseButton(r.window)));
-    ASSERT_TRUE(r.process.wait_exit());
-    EXPECT_EQ(r.process.exit_code(), 0u);
+    ASSERT_TRUE(driver::Dismiss(box, IDOK));
+    ASSERT_TRUE(driver::WaitUntil([&] { return IsWindowEnabled(r.window) != FALSE; },
+                                  driver::kDefaultTimeoutMs, "the window enabled again"));
+    ASSERT_TRUE(driver::BringToForeground(r.window));
+    ASSERT_TRUE(driver::Click(r.window, CloseButton(r.window)));
+    ASSERT_TRUE(r.process.WaitExit());
+    EXPECT_EQ(r.process.ExitCode(), 0u);
   }
 }
 
@@ -380,16 +379,16 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
 
 // The probe's box: "<current folder>|<x87 control word>".
 std::string ProbeAnswer(Running& r) {
-  if (!driver::send_key(r.window, VK_SPACE)) return {};
-  HWND box = driver::wait_dialog(r.process.id(), kProbeTitle);
+  if (!driver::SendKey(r.window, VK_SPACE)) return {};
+  HWND box = driver::WaitDialog(r.process.id(), kProbeTitle);
   if (!box) return {};
-  const std::string text = driver::read_message_box(box).text;
-  driver::dismiss(box, IDOK);
+  const std::string text = driver::ReadMessageBox(box).text;
+  driver::Dismiss(box, IDOK);
   return text;
 }
 
 TEST(Start, CurrentFolderIsTheExecutablesAndFloatingPointIsExtended) {
-  const std::string folder = driver::folder_of(ProgramPath(kProbe));
+  const std::string folder = driver::FolderOf(ProgramPath(kProbe));
   const struct {
     std::vector<std::string> args;
     std::string from;
@@ -409,16 +408,16 @@ TEST(Start, CurrentFolderIsTheExecutablesAndFloatingPointIsExtended) {
 TEST(Start, ArgumentsChangeNothing) {
   Running plain = Start(kInstaller);
   ASSERT_TRUE(plain.window);
-  const driver::WindowInfo a = driver::read_window(plain.window);
+  const driver::WindowInfo a = driver::ReadWindow(plain.window);
   CloseAndExpectExitZero(plain);
   Running withArgs = Start(kInstaller, {"/S", "/D=C:\\elsewhere", "--help"});
   ASSERT_TRUE(withArgs.window);
-  const driver::WindowInfo b = driver::read_window(withArgs.window);
+  const driver::WindowInfo b = driver::ReadWindow(withArgs.window);
   EXPECT_TRUE(EqualRect(&a.rect, &b.rect));
   EXPECT_EQ(a.style, b.style);
   EXPECT_EQ(a.text, b.text);
-  EXPECT_EQ(driver::children(withArgs.window).size(), 2u);
-  EXPECT_EQ(driver::focused_window(withArgs.window), withArgs.button);
+  EXPECT_EQ(driver::Children(withArgs.window).size(), 2u);
+  EXPECT_EQ(driver::FocusedWindow(withArgs.window), withArgs.button);
   CloseAndExpectExitZero(withArgs);
 }
 
@@ -435,28 +434,28 @@ TEST(FatalError, ReportThenExitCodeMinusOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ProgramPath(c.program));
-    driver::Process p = driver::Process::start(ProgramPath(c.program));
+    driver::Process p = driver::Process::Start(ProgramPath(c.program));
     ASSERT_TRUE(p.valid());
-    HWND box = driver::wait_dialog(p.id(), kFatalTitle);
+    HWND box = driver::WaitDialog(p.id(), kFatalTitle);
     ASSERT_TRUE(box);
-    const driver::MessageBoxInfo info = driver::read_message_box(box);
+    const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
     EXPECT_EQ(info.text, c.text);
     EXPECT_EQ(info.owner, nullptr);
     // The stop sign: the system's hand icon, drawn on the box's face.
     ASSERT_TRUE(info.has_icon);
     const int size = info.icon_rect.right - info.icon_rect.left;
-    const driver::Rgb face = driver::rgb_of(GetSysColor(COLOR_BTNFACE));
-    const driver::Image hand = driver::render_icon(LoadIconA(nullptr, IDI_HAND), size, face);
-    EXPECT_FALSE(driver::wait_image([&] { return driver::capture(info.icon_rect); },
-                                    [&](const driver::Image& shown) { return shown == hand; },
-                                    "the stop sign drawn")
+    const driver::Rgb face = driver::RgbOf(GetSysColor(COLOR_BTNFACE));
+    const driver::Image hand = driver::RenderIcon(LoadIconA(nullptr, IDI_HAND), size, face);
+    EXPECT_FALSE(driver::WaitImage([&] { return driver::Capture(info.icon_rect); },
+                                   [&](const driver::Image& shown) { return shown == hand; },
+                                   "the stop sign drawn")
                      .empty());
     ASSERT_EQ(info.buttons.size(), 1u);
     EXPECT_EQ(info.buttons[0].id, IDOK);
-    EXPECT_TRUE(driver::top_level_windows(p.id(), {kTitle, "", true}).empty());
-    ASSERT_TRUE(driver::dismiss(box, IDOK));
-    ASSERT_TRUE(p.wait_exit());
-    EXPECT_EQ(p.exit_code(), kFatalExitCode);
+    EXPECT_TRUE(driver::TopLevelWindows(p.id(), {kTitle, "", true}).empty());
+    ASSERT_TRUE(driver::Dismiss(box, IDOK));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), kFatalExitCode);
   }
 }
 

@@ -7,7 +7,7 @@
 //   missing_window  no design under the startup window's identifier
 #include <windows.h>
 
-#include <cstdio>
+#include <cwchar>
 #include <vector>
 
 #include "runtime/core/program_header.h"
@@ -29,13 +29,13 @@ enum {
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
 void Probe(rt::ArgValue*, int, const rt::ArgValue*) {
-  char folder[MAX_PATH * 2] = {};
-  GetCurrentDirectoryA(sizeof folder, folder);
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
   unsigned short cw = 0;
   __asm__ volatile("fnstcw %0" : "=m"(cw));
-  char text[sizeof folder + 16];
-  std::snprintf(text, sizeof text, "%s|%04X", folder, cw);
-  MessageBoxA(nullptr, text, "probe",
+  wchar_t text[MAX_PATH + 16];
+  std::swprintf(text, MAX_PATH + 16, L"%ls|%04X", folder, cw);
+  MessageBoxW(nullptr, text, L"probe",
               MB_OK | MB_TASKMODAL);  // disables the window, as the install action's box does
 }
 

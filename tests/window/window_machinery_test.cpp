@@ -14,7 +14,9 @@
 #include "runtime/core/core_types.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/startup.h"
+#include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
+#include "tests/support/gbk.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
 #include "app/program.h"
@@ -33,13 +35,13 @@ class Machinery : public testing::Test {
     g_clicks = 0;
     rt::InitialiseProgram(kProgram);
     rt::LoadStartupWindow(ui::kInstallerWindowId);
-    window_ = FindWindowA("rt.Window", "Velmora安装程序");
+    window_ = FindWindowW(L"rt.Window", support::Wide("Velmora安装程序").c_str());
     ASSERT_NE(window_, nullptr);
-    button_ = FindWindowExA(window_, nullptr, "Button", nullptr);
+    button_ = FindWindowExW(window_, nullptr, L"Button", nullptr);
     ASSERT_NE(button_, nullptr);
   }
   void TearDown() override {
-    if (IsWindow(window_)) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (IsWindow(window_)) PostMessageW(window_, WM_CLOSE, 0, 0);
     rt::RunMessageLoop();  // ends with the quit message of the last window
     EXPECT_FALSE(IsWindow(window_));
     EXPECT_EQ(rt::ExitProcessing(), 0);
@@ -49,13 +51,13 @@ class Machinery : public testing::Test {
 };
 
 TEST_F(Machinery, DefaultClass) {
-  EXPECT_EQ(GetClassLongA(window_, GCL_STYLE), DWORD(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
-  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrA(window_, GCLP_HCURSOR)),
+  EXPECT_EQ(GetClassLongW(window_, GCL_STYLE), DWORD(CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS));
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window_, GCLP_HCURSOR)),
             LoadCursorA(nullptr, IDC_ARROW));
-  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrA(window_, GCLP_HBRBACKGROUND)),
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrW(window_, GCLP_HBRBACKGROUND)),
             GetStockObject(NULL_BRUSH));
-  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HICON), 0);
-  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HICONSM), 0);
+  EXPECT_EQ(GetClassLongPtrW(window_, GCLP_HICON), 0);
+  EXPECT_EQ(GetClassLongPtrW(window_, GCLP_HICONSM), 0);
 }
 
 TEST_F(Machinery, ProgramIconAt32And16) {
@@ -64,27 +66,26 @@ TEST_F(Machinery, ProgramIconAt32And16) {
     int size;
   } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
   for (const auto& i : icons) {
-    HICON shown = reinterpret_cast<HICON>(SendMessageA(window_, WM_GETICON, i.which, 0));
+    HICON shown = reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, i.which, 0));
     ASSERT_NE(shown, nullptr) << i.size;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(shown, &info));
     BITMAP bm{};
-    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    GetObjectW(info.hbmColor, sizeof bm, &bm);
     EXPECT_EQ(bm.bmWidth, i.size);
     EXPECT_EQ(bm.bmHeight, i.size);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    driver::UniqueIcon program(static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), "DEFAULT_ICON", IMAGE_ICON, i.size, i.size, 0)));
+    const rt::UniqueBitmap colour(info.hbmColor), mask(info.hbmMask);
+    const rt::UniqueIcon program(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"DEFAULT_ICON", IMAGE_ICON, i.size, i.size, 0)));
     ASSERT_TRUE(program);
     const driver::Rgb grey{128, 128, 128};
-    EXPECT_TRUE(driver::render_icon(shown, i.size, grey) ==
-                driver::render_icon(program.get(), i.size, grey));
+    EXPECT_TRUE(driver::RenderIcon(shown, i.size, grey) ==
+                driver::RenderIcon(program.get(), i.size, grey));
   }
 }
 
 TEST_F(Machinery, ButtonFontAndComponentsAreRegistered) {
-  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(button_, WM_GETFONT, 0, 0)),
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(button_, WM_GETFONT, 0, 0)),
             GetStockObject(DEFAULT_GUI_FONT));
   const rt::Component* archive = rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId);
   ASSERT_NE(archive, nullptr);
@@ -98,23 +99,23 @@ TEST_F(Machinery, ButtonFontAndComponentsAreRegistered) {
 }
 
 TEST_F(Machinery, EachClickRunsTheBoundRoutineOnce) {
-  SendMessageA(button_, BM_CLICK, 0, 0);
+  SendMessageW(button_, BM_CLICK, 0, 0);
   EXPECT_EQ(g_clicks, 1);
-  SendMessageA(button_, BM_CLICK, 0, 0);
+  SendMessageW(button_, BM_CLICK, 0, 0);
   EXPECT_EQ(g_clicks, 2);
 }
 
 TEST_F(Machinery, FocusGoesToTheButtonAndComesBackAfterDeactivation) {
   SetFocus(window_);
   EXPECT_EQ(GetFocus(), button_);
-  SendMessageA(window_, WM_ACTIVATE, WA_INACTIVE, 0);
+  SendMessageW(window_, WM_ACTIVATE, WA_INACTIVE, 0);
   SetFocus(nullptr);
   SetFocus(window_);
   EXPECT_EQ(GetFocus(), button_);
 }
 
 TEST_F(Machinery, EscapeAloneClosesThroughTheMessageLoop) {
-  PostMessageA(button_, WM_KEYDOWN, VK_ESCAPE, 0);  // no modifier is down in this process
+  PostMessageW(button_, WM_KEYDOWN, VK_ESCAPE, 0);  // no modifier is down in this process
   rt::RunMessageLoop();
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_EQ(rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId), nullptr);
@@ -147,16 +148,14 @@ void SetShift(bool down) {
 
 LRESULT CALLBACK Recorder(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kRecord) {
-    char text[32] = {};
-    GetWindowTextA(GetFocus(), text, sizeof text);
-    g_focusTrail.push_back(text);
+    g_focusTrail.push_back(driver::WindowText(GetFocus()));
     return 0;
   }
   if (msg == kHoldShift) {
     SetShift(wp != 0);
     return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 rt::ComponentDesign Button(uint32_t id, const char* caption, int tabOrder, bool tabStop,
@@ -193,17 +192,18 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   const rt::ProgramHeader program{&design, 1, libraries, 1, nullptr, 0};
   rt::InitialiseProgram(program);
   rt::LoadStartupWindow(design.windowId);
-  HWND window = FindWindowA("rt.Window", "tab order");
+  HWND window = FindWindowW(L"rt.Window", L"tab order");
   ASSERT_NE(window, nullptr);
 
-  WNDCLASSA wc{};
+  WNDCLASSW wc{};
   wc.lpfnWndProc = Recorder;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "focus recorder";
-  RegisterClassA(&wc);
-  HWND recorder = CreateWindowExA(0, "focus recorder", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  wc.hInstance, nullptr);
-  ASSERT_NE(recorder, nullptr);
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"focus recorder";
+  RegisterClassW(&wc);
+  rt::UniqueWindow owner(CreateWindowExW(0, L"focus recorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, wc.hInstance, nullptr));
+  ASSERT_TRUE(owner);
+  HWND recorder = owner.get();
 
   SetFocus(window);
   g_focusTrail.clear();
@@ -217,15 +217,15 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
       {0, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_TAB, true},
   };
   for (const auto& k : keys) {
-    if (k.shift) PostMessageA(recorder, kHoldShift, 1, 0);
-    if (k.key) PostMessageA(window, WM_KEYDOWN, k.key, 0);
-    if (k.shift) PostMessageA(recorder, kHoldShift, 0, 0);
-    PostMessageA(recorder, kRecord, 0, 0);
+    if (k.shift) PostMessageW(recorder, kHoldShift, 1, 0);
+    if (k.key) PostMessageW(window, WM_KEYDOWN, k.key, 0);
+    if (k.shift) PostMessageW(recorder, kHoldShift, 0, 0);
+    PostMessageW(recorder, kRecord, 0, 0);
   }
-  PostMessageA(window, WM_CLOSE, 0, 0);
+  PostMessageW(window, WM_CLOSE, 0, 0);
   rt::RunMessageLoop();
   EXPECT_EQ(rt::ExitProcessing(), 0);
-  DestroyWindow(recorder);
+  owner.reset();
   const std::vector<std::string> expected = {"first", "second", "third",
                                              "first", "third",  "second"};
   EXPECT_EQ(g_focusTrail, expected);
@@ -241,7 +241,7 @@ TEST(PictureDecode, TheBackgroundPictureAndBytesThatAreNoPicture) {
   EXPECT_EQ(whole.width(), 2480);
   EXPECT_EQ(whole.height(), 1854);
   BITMAP bm{};
-  ASSERT_TRUE(GetObjectA(whole.bitmap(), sizeof bm, &bm));
+  ASSERT_TRUE(GetObjectW(whole.bitmap(), sizeof bm, &bm));
   EXPECT_EQ(bm.bmBitsPixel, 24);
 
   const uint8_t garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};

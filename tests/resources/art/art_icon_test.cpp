@@ -21,19 +21,6 @@ constexpr DWORD kColourBytes = 65536;
 constexpr DWORD kMaskBytes = 2048;
 constexpr int kCornerRadius = 32;  // every pixel that is not fully opaque lies in a corner square
 
-struct IconCloser {
-  void operator()(HICON i) const { DestroyIcon(i); }
-};
-using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconCloser>;
-struct ObjectCloser {
-  void operator()(HGDIOBJ o) const { DeleteObject(o); }
-};
-using Bitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, ObjectCloser>;
-struct DcCloser {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcCloser>;
-
 template <typename T>
 T Read(const std::vector<uint8_t>& bytes, size_t offset) {
   T value;
@@ -44,7 +31,7 @@ T Read(const std::vector<uint8_t>& bytes, size_t offset) {
 class ArtIcon : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(module_) << SetupExePath() << " error " << GetLastError(); }
-  Module module_ = LoadSetupAsData();
+  rt::UniqueModule module_ = LoadSetupAsData();
 };
 
 TEST_F(ArtIcon, DefaultIconIsTheOnlyGroupAndLanguageNeutral) {
@@ -123,8 +110,8 @@ TEST_F(ArtIcon, ImageIsA32BitDibWithMaskAndRoundedTransparentCorners) {
 TEST_F(ArtIcon, LoadsScaledTo32And16WithTransparentCorners) {
   for (int size : {32, 16}) {
     SCOPED_TRACE(size);
-    Icon icon(
-        static_cast<HICON>(LoadImageA(module_.get(), "DEFAULT_ICON", IMAGE_ICON, size, size, 0)));
+    const rt::UniqueIcon icon(
+        static_cast<HICON>(LoadImageW(module_.get(), L"DEFAULT_ICON", IMAGE_ICON, size, size, 0)));
     ASSERT_TRUE(icon) << "error " << GetLastError();
 
     BITMAPINFO info = {};
@@ -135,17 +122,20 @@ TEST_F(ArtIcon, LoadsScaledTo32And16WithTransparentCorners) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    Bitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const rt::UniqueBitmap bitmap(
+        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     ASSERT_TRUE(bitmap);
-    MemoryDc dc(CreateCompatibleDC(nullptr));
+    const rt::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     ASSERT_TRUE(dc);
-    HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());  // not owned: restored below
     auto* pixels = static_cast<uint32_t*>(bits);
     constexpr uint32_t kMagenta = 0x00FF00FF;
     for (int i = 0; i < size * size; ++i) pixels[i] = kMagenta;
-    const BOOL drawn = DrawIconEx(dc.get(), 0, 0, icon.get(), size, size, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    SelectObject(dc.get(), previous);
+    BOOL drawn = FALSE;
+    {
+      const rt::ScopedSelect selected(dc.get(), bitmap.get());
+      drawn = DrawIconEx(dc.get(), 0, 0, icon.get(), size, size, 0, nullptr, DI_NORMAL);
+      GdiFlush();
+    }
     ASSERT_TRUE(drawn);
 
     auto at = [&](int x, int y) { return pixels[y * size + x] & 0xFFFFFF; };

@@ -7,20 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/resources/art/art_test.h"
+#include "tests/support/gbk.h"
+#include "tests/support/paths.h"
 
 namespace {
 std::string g_setup_exe;
-
-// ctest passes a Unix path; under Wine, drive Z: is the Unix root.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') {
-    path = "Z:" + path;
-  }
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 BOOL CALLBACK AddName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
   auto* names = reinterpret_cast<std::vector<std::string>*>(out);
@@ -37,8 +28,9 @@ BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR out) 
 
 const std::string& SetupExePath() { return g_setup_exe; }
 
-Module LoadSetupAsData() {
-  return Module(LoadLibraryExA(g_setup_exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+rt::UniqueModule LoadSetupAsData() {
+  return rt::UniqueModule(
+      LoadLibraryExW(support::Wide(g_setup_exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 std::vector<uint8_t> ResourceBytes(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
@@ -67,6 +59,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: art_test VelmoraSetup.exe\n");
     return 2;
   }
-  g_setup_exe = WindowsPath(argv[1]);
+  g_setup_exe = support::WindowsPath(argv[1]);
   return RUN_ALL_TESTS();
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/picture.h"
+#include "runtime/win32/handles.h"
 #include "tests/resources/art/art_test.h"
 
 namespace {
@@ -77,41 +78,55 @@ void JumpBack(j_common_ptr cinfo) {
   std::longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->back, 1);
 }
 
-struct Compressor {
-  Compressor() {
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = JumpBack;
-    jpeg_create_compress(&cinfo);
-  }
-  ~Compressor() {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-  }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
+// One libjpeg compression or decompression, its error manager beside it; on the heap, as libjpeg
+// keeps a pointer to the error manager.
+struct Compression {
   JumpingErrors errors;
   jpeg_compress_struct cinfo;
   unsigned char* buffer = nullptr;  // libjpeg's memory destination, freed with free()
   unsigned long size = 0;
 };
-
-struct Decompressor {
-  Decompressor() {
-    cinfo.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = JumpBack;
-    jpeg_create_decompress(&cinfo);
-  }
-  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-  Decompressor(const Decompressor&) = delete;
-  Decompressor& operator=(const Decompressor&) = delete;
+struct Decompression {
   JumpingErrors errors;
   jpeg_decompress_struct cinfo;
 };
+struct EndCompression {
+  void operator()(Compression* c) const {
+    jpeg_destroy_compress(&c->cinfo);
+    std::free(c->buffer);
+    delete c;
+  }
+};
+struct EndDecompression {
+  void operator()(Decompression* d) const {
+    jpeg_destroy_decompress(&d->cinfo);
+    delete d;
+  }
+};
+using UniqueCompression = rt::UniqueHandleOf<Compression*, EndCompression>;
+using UniqueDecompression = rt::UniqueHandleOf<Decompression*, EndDecompression>;
+
+UniqueCompression StartCompression() {
+  UniqueCompression c(new Compression{});
+  c.get()->cinfo.err = jpeg_std_error(&c.get()->errors.base);
+  c.get()->errors.base.error_exit = JumpBack;
+  jpeg_create_compress(&c.get()->cinfo);
+  return c;
+}
+
+UniqueDecompression StartDecompression() {
+  UniqueDecompression d(new Decompression{});
+  d.get()->cinfo.err = jpeg_std_error(&d.get()->errors.base);
+  d.get()->errors.base.error_exit = JumpBack;
+  jpeg_create_decompress(&d.get()->cinfo);
+  return d;
+}
 
 // The DHT tables that libjpeg writes with its defaults and no optimisation: the typical tables of
 // ITU-T T.81 Annex K, keyed by (class, id).
 std::map<std::pair<int, int>, std::vector<uint8_t>> StandardHuffmanTables() {
-  Compressor c;
+  const UniqueCompression compression = StartCompression();
+  Compression& c = *compression.get();
   std::vector<uint8_t> row(16 * 3, 0x80);
   if (setjmp(c.errors.back)) return {};
   jpeg_mem_dest(&c.cinfo, &c.buffer, &c.size);
@@ -234,7 +249,8 @@ TEST(ArtPicture, TablesFrameAndScan) {
 // libjpeg reads it as a baseline JFIF picture without a warning, and the composition is where it
 // belongs: slate field at the edges, coral disc in the middle.
 TEST(ArtPicture, DecodesCleanly) {
-  Decompressor d;
+  const UniqueDecompression decompression = StartDecompression();
+  Decompression& d = *decompression.get();
   std::vector<uint8_t> pixels;
   if (setjmp(d.errors.back)) FAIL() << "libjpeg stopped with an error";
   jpeg_mem_src(&d.cinfo, res::kBackgroundJpeg, res::kBackgroundJpegSize);

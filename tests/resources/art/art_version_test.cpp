@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/resources/art/art_test.h"
+#include "tests/support/gbk.h"
 
 namespace {
 
@@ -20,9 +21,10 @@ const std::wstring kCompany = L"Velmora Software Studio";
 
 std::vector<uint8_t> VersionInfo() {
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(SetupExePath().c_str(), &ignored);
+  const std::wstring path = support::Wide(SetupExePath());
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   std::vector<uint8_t> data(size);
-  if (size == 0 || !GetFileVersionInfoA(SetupExePath().c_str(), 0, size, data.data())) return {};
+  if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return {};
   return data;
 }
 
@@ -134,7 +136,7 @@ std::vector<std::wstring> Keys(const Node& node) {
 }
 
 TEST(ArtVersion, RawBlockIsOneChinesePrcResourceWithKeysInOrder) {
-  Module module = LoadSetupAsData();
+  const rt::UniqueModule module = LoadSetupAsData();
   ASSERT_TRUE(module);
   EXPECT_EQ(ResourceNames(module.get(), RT_VERSION), std::vector<std::string>{"#1"});
   EXPECT_EQ(ResourceLanguages(module.get(), RT_VERSION, MAKEINTRESOURCEA(1)),
