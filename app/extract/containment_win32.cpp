@@ -39,7 +39,7 @@ Opened OpenForQuery(const std::string& path) {
 // A new empty file, only where nothing at all is (not even a dangling link); closed at once.
 uint32_t CreateNewFile(const std::string& path) {
   File file;
-  return File::CreateNew(path, 0, &file).error;
+  return File::CreateNew(path, 0, rt::Protection::kInherited, &file).error;
 }
 
 std::optional<std::string> FullPath(const std::string& path) {

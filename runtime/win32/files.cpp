@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "runtime/win32/text.h"
@@ -23,11 +25,14 @@ uint64_t ToTicks(const FILETIME& t) {
 }
 
 OsResult Open(std::string_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
-              UniqueHandle* out) {
+              UniqueHandle* out, Protection protection = Protection::kInherited) {
   const std::optional<WideText> name = WideName(path);
   if (!name) return kNotGbk;
-  *out = FromCreateFile(
-      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr));
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
+  *out = FromCreateFile(CreateFileW(name->c_str(), access, share, sd ? &security : nullptr,
+                                    disposition, flags, nullptr));
   return Outcome(static_cast<bool>(*out));
 }
 
@@ -76,6 +81,21 @@ OsResult EnterExecutableFolder() {
   return Outcome(SetCurrentDirectoryW(path.data()));
 }
 
+// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
+// its disposition is set through that handle, so that it goes when the handle closes, and a
+// read-only file refuses it. The link itself, not its target, is opened.
+OsResult RemoveFileNow(std::string_view path) {
+  UniqueHandle file;
+  const OsResult opened = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
+  if (!opened.ok) return opened;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                  sizeof disposition)) {
+    return Outcome(FALSE);
+  }
+  return Outcome(CloseHandle(file.release()));
+}
+
 bool PathExists(std::string_view path) {
   const std::optional<WideText> name = WideName(path);
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -116,9 +136,10 @@ std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime) {
   return ToTicks(result);
 }
 
-OsResult File::CreateNew(std::string_view path, uint32_t attributes, File* out) {
+OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection protection,
+                         File* out) {
   return Open(path, GENERIC_WRITE, 0, CREATE_NEW, attributes ? attributes : FILE_ATTRIBUTE_NORMAL,
-              &out->handle_);
+              &out->handle_, protection);
 }
 
 OsResult File::CreateAlways(std::string_view path, uint32_t attributes, File* out) {
@@ -134,6 +155,11 @@ OsResult File::OpenForReading(std::string_view path, File* out) {
 OsResult File::OpenForQuery(std::string_view path, File* out) {
   return Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+OsResult File::OpenPinned(std::string_view path, File* out) {
+  return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+              &out->handle_);
 }
 
 OsResult File::Close() {
@@ -167,6 +193,23 @@ OsResult File::Read(void* data, std::size_t size, std::size_t* got) {
     *got += n;
   }
   return {true, 0};
+}
+
+bool File::HoldsExactly(const void* data, std::size_t size) {
+  uint64_t position = 0;
+  if (!Seek(0, Origin::kBegin, &position).ok) return false;
+  const char* expected = static_cast<const char*>(data);
+  std::vector<char> buffer(std::min<std::size_t>(size + 1, 1 << 20));
+  std::size_t compared = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (!Read(buffer.data(), buffer.size(), &got).ok) return false;
+    if (got == 0) return compared == size;
+    if (got > size - compared || std::memcmp(buffer.data(), expected + compared, got) != 0) {
+      return false;
+    }
+    compared += got;
+  }
 }
 
 OsResult File::Seek(int64_t offset, Origin origin, uint64_t* position) {

@@ -11,11 +11,18 @@
 
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
+#include "runtime/win32/security.h"
 
 namespace rt {
 
 // Removes the file, or the link, at `path`; never what a link points to.
 OsResult RemoveFile(std::string_view path);
+
+// Removes the file (or link) at `path` only if it can go at once: nobody else has it open, with
+// whatever sharing, and it is neither read-only nor a folder. Otherwise it stays exactly as it
+// was. (DeleteFile on a file held open with delete sharing only marks it for deletion: the name
+// stays taken until the holder closes it, and the file is then lost.) Gone when this succeeds.
+OsResult RemoveFileNow(std::string_view path);
 
 // Makes the running executable's folder the current folder.
 OsResult EnterExecutableFolder();
@@ -58,14 +65,19 @@ class File {
  public:
   // A file that must not exist yet (not even as a dangling link), for writing only, shared with
   // nobody, with `attributes` (FILE_ATTRIBUTE_* bits, which are the DOS attribute bits; 0: a plain
-  // file).
-  static OsResult CreateNew(std::string_view path, uint32_t attributes, File* out);
+  // file) and the DACL of `protection` from its creation on.
+  static OsResult CreateNew(std::string_view path, uint32_t attributes, Protection protection,
+                            File* out);
   // The same, replacing any file at `path`.
   static OsResult CreateAlways(std::string_view path, uint32_t attributes, File* out);
   // An existing file for reading, shared with other readers only.
   static OsResult OpenForReading(std::string_view path, File* out);
   // A file or folder, for its attributes only, whoever else has it open.
   static OsResult OpenForQuery(std::string_view path, File* out);
+  // An existing file for reading, pinned: shared with other readers only, so that while this is
+  // open nobody writes it, renames it or removes it, and nobody who has it open for writing now
+  // keeps it (then the open fails).
+  static OsResult OpenPinned(std::string_view path, File* out);
 
   bool IsOpen() const { return static_cast<bool>(handle_); }
   // CloseHandle; closed afterwards whatever the outcome.
@@ -78,6 +90,8 @@ class File {
   OsResult Seek(int64_t offset, Origin origin, uint64_t* position);
   // Reads up to `size` bytes, fewer only at the end of the file.
   OsResult Read(void* data, std::size_t size, std::size_t* got);
+  // The whole file, read from its start, is exactly these `size` bytes.
+  bool HoldsExactly(const void* data, std::size_t size);
   bool IsDiskFile() const;
   OsResult SetTimes(const FileTimes& times);
   std::optional<Standing> Query() const;

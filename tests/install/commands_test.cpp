@@ -66,13 +66,13 @@ void Remove(const std::string& path) {
 }
 
 // What is at the command's file name before the call.
-enum class Before { kNothing, kFile, kReadOnlyFile, kFileHeldOpen, kHardLink };
+enum class Before { kNothing, kFile, kReadOnlyFile, kFileHeldOpen, kFileHeldDeletable, kHardLink };
 
-// Holds the file open with no sharing for as long as it lives.
+// Holds the file open (with no sharing, unless told) for as long as it lives.
 class HeldOpen {
  public:
-  explicit HeldOpen(const std::string& path)
-      : h_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  explicit HeldOpen(const std::string& path, DWORD share = 0)
+      : h_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   ~HeldOpen() {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
   }
@@ -100,7 +100,8 @@ class Commands : public ::testing::Test {
     switch (before) {
       case Before::kNothing: return;
       case Before::kFile:
-      case Before::kFileHeldOpen: WriteFile(kFile, kOldContent); return;
+      case Before::kFileHeldOpen:
+      case Before::kFileHeldDeletable: WriteFile(kFile, kOldContent); return;
       case Before::kReadOnlyFile:
         WriteFile(kFile, kOldContent);
         ASSERT_TRUE(SetFileAttributesA(kFile.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -154,6 +155,9 @@ TEST_F(Commands, WriteToFile) {
        Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
       {"a file held open stays untouched", Before::kFileHeldOpen,
        Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
+      // DeleteFile would succeed as a pending delete, and the file would go with its holder.
+      {"a file held open with delete sharing stays untouched", Before::kFileHeldDeletable,
+       Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
       {"an argument that is no byte array fails the call", Before::kFile,
        Args(kFile, {rt::ByteArrayArg(kAbc.value()), rt::IntArg(5)}), 0, kOldContent},
       {"no arguments at all", Before::kNothing, {}, 0, std::nullopt},
@@ -176,6 +180,10 @@ TEST_F(Commands, WriteToFile) {
     std::unique_ptr<HeldOpen> held;
     if (c.before == Before::kFileHeldOpen) {
       held = std::make_unique<HeldOpen>(kFile);
+      ASSERT_TRUE(held->ok());
+    } else if (c.before == Before::kFileHeldDeletable) {
+      held =
+          std::make_unique<HeldOpen>(kFile, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
       ASSERT_TRUE(held->ok());
     }
 
@@ -235,6 +243,7 @@ TEST_F(Commands, DeleteFileCommand) {
       {"a missing file", Before::kNothing, false, 0, false},
       {"a read-only file", Before::kReadOnlyFile, false, 0, true},
       {"a file held open", Before::kFileHeldOpen, false, 0, true},
+      {"a file held open with delete sharing", Before::kFileHeldDeletable, false, 0, true},
       {"an empty name", Before::kNothing, true, 0, false},
   };
   for (const auto& c : cases) {
@@ -244,6 +253,10 @@ TEST_F(Commands, DeleteFileCommand) {
     std::unique_ptr<HeldOpen> held;
     if (c.before == Before::kFileHeldOpen) {
       held = std::make_unique<HeldOpen>(kFile);
+      ASSERT_TRUE(held->ok());
+    } else if (c.before == Before::kFileHeldDeletable) {
+      held =
+          std::make_unique<HeldOpen>(kFile, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
       ASSERT_TRUE(held->ok());
     }
 

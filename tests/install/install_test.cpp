@@ -194,11 +194,15 @@ TEST_F(Install, AnOlderArchiveIsReplaced) {
 
 // An archive at the path that cannot be replaced is not ours: nothing is unpacked from it.
 TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
+  constexpr DWORD kNotHeld = ~DWORD{0};
   const struct {
     const char* what;
     bool readOnly;
-    bool heldOpen;  // by this process, shared with readers only
-  } cases[] = {{"read-only", true, false}, {"held open by another program", false, true}};
+    DWORD heldOpenSharing;  // held by this process with this sharing, or kNotHeld
+  } cases[] = {{"read-only", true, kNotHeld},
+               {"held open by another program", false, FILE_SHARE_READ},
+               // DeleteFile would only mark it: the name stays taken while it is held.
+               {"held open with delete sharing", false, FILE_SHARE_READ | FILE_SHARE_DELETE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Clean();
@@ -207,8 +211,8 @@ TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
       ASSERT_TRUE(SetFileAttributesA(kTempArchive.c_str(), FILE_ATTRIBUTE_READONLY));
     }
     std::unique_ptr<HeldOpen> held;
-    if (c.heldOpen) {
-      held = std::make_unique<HeldOpen>(kTempArchive, FILE_SHARE_READ);
+    if (c.heldOpenSharing != kNotHeld) {
+      held = std::make_unique<HeldOpen>(kTempArchive, c.heldOpenSharing);
       ASSERT_TRUE(held->ok());
     }
     RunInstall([](const driver::MessageBoxInfo& box) {
