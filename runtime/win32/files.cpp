@@ -54,11 +54,6 @@ bool IsAlreadyExists(uint32_t error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-OsResult RemoveFile(std::string_view path) {
-  const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(DeleteFileW(name->c_str())) : kNotGbk;
-}
-
 // In UTF-16 throughout: the executable's path need not be GBK at all.
 OsResult EnterExecutableFolder() {
   std::vector<wchar_t> path(MAX_PATH);
@@ -101,14 +96,13 @@ bool PathExists(std::string_view path) {
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-OsResult CreateFolder(std::string_view path) {
+OsResult CreateFolder(std::string_view path, Protection protection) {
   const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(CreateDirectoryW(name->c_str(), nullptr)) : kNotGbk;
-}
-
-OsResult SetNormalAttributes(std::string_view path) {
-  const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(SetFileAttributesW(name->c_str(), FILE_ATTRIBUTE_NORMAL)) : kNotGbk;
+  if (!name) return kNotGbk;
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
+  return Outcome(CreateDirectoryW(name->c_str(), sd ? &security : nullptr));
 }
 
 std::optional<std::string> FullPath(std::string_view path, std::size_t limit) {
@@ -142,19 +136,38 @@ OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection 
               &out->handle_, protection);
 }
 
-OsResult File::CreateAlways(std::string_view path, uint32_t attributes, File* out) {
-  return Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
-              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &out->handle_);
-}
-
 OsResult File::OpenForReading(std::string_view path, File* out) {
   return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
               &out->handle_);
 }
 
-OsResult File::OpenForQuery(std::string_view path, File* out) {
-  return Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+// Share modes bind only opens that read, write or delete data: the listing access is what makes
+// the missing delete sharing hold others off (Microsoft Learn, "Creating and Opening Files":
+// a file or folder opened without FILE_SHARE_DELETE cannot be opened for deletion or renaming
+// by anyone else until it is closed).
+OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out) {
+  return Open(path,
+              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL |
+                  (changeDacl ? WRITE_DAC : 0),
+              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+              &out->handle_);
+}
+
+OsResult File::OpenForReplacing(std::string_view path, File* out) {
+  return Open(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, OPEN_EXISTING,
+              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+// Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but sets the
+// attributes through a handle without it, as its own SetFileAttributes does.
+OsResult File::OpenForAttributes(std::string_view path, File* out) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const OsResult opened =
+      Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL, kShareAll,
+           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
+  return Open(path, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING,
+              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
 }
 
 OsResult File::OpenPinned(std::string_view path, File* out) {
@@ -232,6 +245,18 @@ OsResult File::SetTimes(const FileTimes& times) {
   if (times.lastWrite) w = ToFileTime(*times.lastWrite);
   return Outcome(SetFileTime(handle_.get(), times.creation ? &c : nullptr,
                              times.lastAccess ? &a : nullptr, times.lastWrite ? &w : nullptr));
+}
+
+OsResult File::SetAttributes(uint32_t attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return Outcome(SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic));
+}
+
+OsResult File::Truncate() {
+  uint64_t position = 0;
+  const OsResult moved = Seek(0, Origin::kBegin, &position);
+  return moved.ok ? Outcome(SetEndOfFile(handle_.get())) : moved;
 }
 
 // Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,
