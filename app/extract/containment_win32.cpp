@@ -73,9 +73,9 @@ bool Containment::InPlace(const File& file, std::string_view normalised,
 }
 
 // One folder level below the destination (`top`: directly in it), found or, with `make`, made,
-// then checked and held. Its parent is held already.
-Containment::Level Containment::HoldLevel(const std::string& level, bool top, bool make,
-                                          const LeadBytes& lead) {
+// then checked and held. Its parent, `parent`, is held already.
+Containment::Level Containment::HoldLevel(const std::string& parent, const std::string& level,
+                                          bool top, bool make, const LeadBytes& lead) {
   if (held_.count(level)) return Level::kHeld;
   File folder;
   rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
@@ -83,12 +83,12 @@ Containment::Level Containment::HoldLevel(const std::string& level, bool top, bo
   if (!opened.ok && rt::IsNotFound(opened.error) && make) {
     // Made directly in the destination, it is protected from its creation on; below, what it
     // holds inherits that protection.
-    if (!rt::CreateFolder(level, top ? rt::Protection::kProgramFolder : rt::Protection::kInherited)
-             .ok) {
-      return Level::kRefused;
-    }
-    made = true;
-    opened = File::OpenFolderHeld(level, top, &folder);
+    const std::string_view name =
+        std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
+    opened = File::CreateFolderIn(held_.at(parent), name,
+                                  top ? rt::Protection::kProgramFolder : rt::Protection::kInherited,
+                                  top, &folder);
+    made = opened.ok;
   }
   if (!opened.ok) return Level::kRefused;
   const std::optional<rt::Standing> standing = folder.Query();
@@ -108,15 +108,16 @@ Containment::Level Containment::HoldLevel(const std::string& level, bool top, bo
 // first. A file where the last level should be is accepted only when `lastMayBeFile`.
 bool Containment::HoldFolders(const std::string& folder, bool make, bool lastMayBeFile,
                               const LeadBytes& lead) {
-  bool top = true;
+  std::string parent = destination_->normalised;
   for (std::size_t length : FolderPrefixLengths(folder, lead)) {
-    if (length <= destination_->normalised.size()) continue;
-    switch (HoldLevel(folder.substr(0, length), top, make, lead)) {
+    if (length <= parent.size()) continue;
+    std::string level = folder.substr(0, length);
+    switch (HoldLevel(parent, level, parent == destination_->normalised, make, lead)) {
       case Level::kHeld: break;
       case Level::kNotFolder: return lastMayBeFile && length == folder.size();
       case Level::kRefused: return false;
     }
-    top = false;
+    parent = std::move(level);
   }
   return true;
 }

@@ -46,7 +46,8 @@ class Containment {
   std::string ExpectedPlace(std::string_view normalised, const LeadBytes& lead) const;
   bool InPlace(const rt::File& file, std::string_view normalised, const LeadBytes& lead) const;
   enum class Level { kHeld, kNotFolder, kRefused };
-  Level HoldLevel(const std::string& level, bool top, bool make, const LeadBytes& lead);
+  Level HoldLevel(const std::string& parent, const std::string& level, bool top, bool make,
+                  const LeadBytes& lead);
   bool HoldFolders(const std::string& folder, bool make, bool lastMayBeFile, const LeadBytes& lead);
   bool OpenExisting(const std::string& normalised, uint32_t attributes, const LeadBytes& lead,
                     rt::File* out, bool* replace);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -153,6 +155,37 @@ OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out)
               &out->handle_);
 }
 
+// NtCreateFile with RootDirectory, FILE_CREATE and FILE_DIRECTORY_FILE: the folder is made and
+// opened by the same call, relative to the held folder (Microsoft Learn, "NtCreateFile function
+// (winternl.h)"). A component from a normalised path is what CreateDirectoryW would hand the
+// file system for it.
+OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
+                              bool changeDacl, File* out) {
+  const std::optional<WideText> wide = WideName(name);
+  if (!wide) return kNotGbk;
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  UNICODE_STRING unicode;
+  unicode.Buffer = const_cast<wchar_t*>(wide->c_str());  // only read
+  unicode.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder.handle_.get(),
+                             sd.get());
+  IO_STATUS_BLOCK io{};
+  HANDLE made = nullptr;
+  const NTSTATUS status = NtCreateFile(
+      &made,
+      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE |
+          (changeDacl ? WRITE_DAC : 0),
+      &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+      nullptr, 0);
+  if (status < 0) return {false, static_cast<uint32_t>(RtlNtStatusToDosError(status))};
+  out->handle_.reset(made);
+  return {true, 0};
+}
+
 OsResult File::OpenForReplacing(std::string_view path, File* out) {
   return Open(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, OPEN_EXISTING,
               FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
@@ -162,9 +195,8 @@ OsResult File::OpenForReplacing(std::string_view path, File* out) {
 // attributes through a handle without it, as its own SetFileAttributes does.
 OsResult File::OpenForAttributes(std::string_view path, File* out) {
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const OsResult opened =
-      Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL, kShareAll,
-           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  const OsResult opened = Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
+                               kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
   if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
   return Open(path, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING,
               FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);

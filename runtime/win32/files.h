@@ -69,6 +69,11 @@ class File {
   // readers and writers but not for deletion, so that while this is open it cannot be renamed,
   // removed or replaced. For its owner; `changeDacl`: also for Protect.
   static OsResult OpenFolderHeld(std::string_view path, bool changeDacl, File* out);
+  // A new folder `name` (one component, as in a normalised path) inside the open `folder`, made
+  // and held (as OpenFolderHeld) in one step, with the DACL of `protection` from its creation
+  // on: there is no moment at which it exists unheld.
+  static OsResult CreateFolderIn(const File& folder, std::string_view name, Protection protection,
+                                 bool changeDacl, File* out);
   // An existing file (or folder, links followed) to be replaced in place:
   // for reading and writing its data and attributes, its owner, shared with nobody, so that its
   // name stays its own while this is open. Fails on a read-only file.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -289,6 +290,87 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
     return;
   }
   FAIL() << "the temporary archive was never caught open";
+}
+
+// Another program attacks a real install, round after round, from the click until the box: it
+// overwrites the temporary archive with an archive of its own whenever it can open it for
+// writing, and renames the installation folder and its subfolder away (and back) whenever it
+// can. Every round ends as a normal install or with the error box and nothing unpacked; once a
+// folder is held, no rename of it succeeds until the unpacking lets it go.
+TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
+  const std::string subfolder = kInstallFolder + "示例";
+  const std::string renamed[][2] = {{"C:\\Velmora", "C:\\Velmora.moved"},
+                                    {subfolder, subfolder + ".moved"}};
+  const struct {
+    const char* what;
+    bool overwrite, rename;
+  } attacks[] = {{"overwriting the archive", true, false},
+                 {"renaming the folders", false, true},
+                 {"both", true, true}};
+  for (const auto& attack : attacks) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(attack.what) + ", round " + std::to_string(round));
+      Clean();
+      std::atomic<bool> stop{false};
+      std::atomic<int> overwritten{0}, refused{0};
+      std::thread overwriter([&] {
+        while (attack.overwrite && !stop) {
+          HANDLE h = CreateFileA(kTempArchive.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+          if (h == INVALID_HANDLE_VALUE) continue;
+          DWORD written = 0;
+          WriteFile(h, PlantedArchive().data(), static_cast<DWORD>(PlantedArchive().size()),
+                    &written, nullptr);
+          SetEndOfFile(h);
+          CloseHandle(h);
+          ++overwritten;
+        }
+      });
+      // Per folder, the attempts in order: which were refused as held, which succeeded. A success
+      // between two refusals would be a moment at which the folder was not held.
+      std::vector<int> refusedAt[2], movedAt[2];
+      std::thread renamer([&] {
+        for (int attempt = 0; attempt < 1000000 && attack.rename && !stop; ++attempt) {
+          for (int i = 0; i < 2; ++i) {
+            if (MoveFileExA(renamed[i][0].c_str(), renamed[i][1].c_str(), 0)) {
+              movedAt[i].push_back(attempt);
+              MoveFileExA(renamed[i][1].c_str(), renamed[i][0].c_str(), 0);
+            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+              refusedAt[i].push_back(attempt);
+              ++refused;
+            }
+          }
+        }
+      });
+      driver::MessageBoxInfo shown;
+      RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+      stop = true;
+      overwriter.join();
+      renamer.join();
+
+      const bool installed = shown.text == res::kClosingMessage;
+      std::printf("%s, round %d: %s; archive overwritten %d times, renames refused %d times\n",
+                  attack.what, round, installed ? "installed" : "error box", overwritten.load(),
+                  refused.load());
+      for (int i = 0; i < 2; ++i) {
+        if (refusedAt[i].empty()) continue;
+        for (int moved : movedAt[i]) {
+          EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
+              << renamed[i][0] << " renamed while held, at attempt " << moved;
+        }
+      }
+      EXPECT_FALSE(ziptest::Exists(kPlantedFolder));
+      for (const auto& move : renamed) EXPECT_FALSE(ziptest::Exists(move[1])) << move[1];
+      if (installed) {
+        ExpectClosingBox(shown);
+        ExpectInstalled();
+      } else {
+        ExpectErrorBox(shown, app::kFilesNotUnpackedText);
+        EXPECT_FALSE(ziptest::Exists(kInstallFolder));
+      }
+    }
+  }
 }
 
 // Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).
