@@ -21,6 +21,7 @@
 #include "app/install_action.h"
 #include "resources/constants.h"
 #include "runtime/core/commands.h"
+#include "runtime/win32/files.h"
 #include "tests/driver/driver.h"
 #include "tests/extract/test_files.h"
 #include "tests/extract/zip_builder.h"
@@ -371,6 +372,27 @@ TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
       }
     }
   }
+}
+
+// Run only by foreign_owner.sh, which makes C:\Velmora someone else's, world-writable.
+TEST(InstallForeignOwner, FolderIsRefused) {
+  {
+    rt::File folder;
+    ASSERT_TRUE(rt::File::OpenFolderHeld(kInstallFolder, false, &folder).ok);
+    ASSERT_EQ(folder.FindOwner(), rt::Owner::kSomeoneElse);
+  }
+  RunInstall(
+      [](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, app::kFilesNotUnpackedText); });
+  EXPECT_TRUE(ziptest::Tree(kInstallFolder).empty());
+  EXPECT_FALSE(ziptest::Exists(kTempArchive));
+}
+
+// Run only by foreign_owner.sh, which puts someone else's world-writable About.doc into the
+// user's own C:\Velmora.
+TEST(InstallForeignOwner, FileIsReplaced) {
+  ASSERT_EQ(ziptest::ReadBytes(kInstallFolder + "About.doc"), std::string("foreign\n"));
+  RunInstall(ExpectClosingBox);
+  ExpectInstalled();
 }
 
 // Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).
