@@ -132,26 +132,32 @@ bool Containment::MakeFolder(const std::string& destination, const std::string& 
   return HoldFolders(WithTrailingBackslash(*normalised, lead), true, true, lead);
 }
 
-// An existing file at `normalised`: its attributes reset to normal, then opened for writing,
-// checked on that handle, cut to zero length and given `attributes`. `replace`: it is a hard link
+// An existing file at `normalised`, opened for writing, checked on that handle, cut to zero
+// length and given `attributes`. One that cannot be opened so at once (read-only, in use) has its
+// attributes reset to normal first, as before any file is replaced. `replace`: it is a hard link
 // or someone else's, and its name is to be taken away instead (nothing about it touched).
 bool Containment::OpenExisting(const std::string& normalised, uint32_t attributes,
                                const LeadBytes& lead, File* out, bool* replace) {
-  File seen;
-  if (!File::OpenForAttributes(normalised, &seen).ok) return false;  // a dangling link
-  const std::optional<rt::Standing> standing = seen.Query();
-  if (!standing || !InPlace(seen, normalised, lead)) return false;
-  if (!standing->folder && !rt::KeepExistingFile(seen.FindOwner(), standing->links)) {
-    *replace = true;
-    return true;
+  if (!File::OpenForReplacing(normalised, out).ok) {
+    File seen;
+    if (!File::OpenForAttributes(normalised, &seen).ok) return false;  // a dangling link
+    const std::optional<rt::Standing> standing = seen.Query();
+    if (!standing || !InPlace(seen, normalised, lead)) return false;
+    if (!standing->folder && !rt::KeepExistingFile(seen.FindOwner(), standing->links)) {
+      *replace = true;
+      return true;
+    }
+    seen.SetAttributes(0);
+    if (standing->folder || !File::OpenForReplacing(normalised, out).ok) return false;  // in use
   }
-  seen.SetAttributes(0);  // a read-only or hidden file could not be replaced
-  if (standing->folder) return false;
-  // Its name stays its own while `out` is open (no sharing at all); the checks are made again on
-  // the handle that is written through.
-  if (!File::OpenForReplacing(normalised, out).ok) return false;  // in use
+  // Its name stays its own while `out` is open (no sharing at all); the checks are made on the
+  // handle that is written through.
   const std::optional<rt::Standing> now = out->Query();
-  if (!now || now->folder || !InPlace(*out, normalised, lead)) return false;
+  if (!now || !InPlace(*out, normalised, lead)) return false;
+  if (now->folder) {
+    out->SetAttributes(0);  // a folder in the way refuses the entry
+    return false;
+  }
   if (!rt::KeepExistingFile(out->FindOwner(), now->links)) {
     *replace = true;
     return true;

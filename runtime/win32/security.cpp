@@ -24,17 +24,25 @@ const wchar_t* SddlOf(Protection protection) {
   return nullptr;
 }
 
-// The account this process runs as (the token's user).
-bool IsInstallingUser(PSID sid) {
+// The TOKEN_USER of the account this process runs as; empty when it cannot be read. Read once:
+// it does not change while the process runs.
+std::vector<unsigned char> ReadTokenUser() {
   HANDLE raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  UniqueHandle token(raw);
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
+  const UniqueHandle token(raw);
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return false;
   std::vector<unsigned char> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return false;
-  return EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, sid) != FALSE;
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    return {};
+  }
+  return buffer;
+}
+
+bool IsInstallingUser(PSID sid) {
+  static const std::vector<unsigned char> user = ReadTokenUser();
+  return !user.empty() &&
+         EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, sid) != FALSE;
 }
 
 }  // namespace
