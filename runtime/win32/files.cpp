@@ -143,10 +143,11 @@ OsResult File::OpenForReading(std::string_view path, File* out) {
               &out->handle_);
 }
 
-// Share modes bind only opens that read, write or delete data: the listing access is what makes
-// the missing delete sharing hold others off (Microsoft Learn, "Creating and Opening Files":
-// a file or folder opened without FILE_SHARE_DELETE cannot be opened for deletion or renaming
-// by anyone else until it is closed).
+// Without FILE_SHARE_DELETE, nobody else can open the folder for delete access until this is
+// closed (Microsoft Learn, "CreateFileW function", dwShareMode), and renaming or removing it
+// needs that access ("File Security and Access Rights": DELETE). Only opens that read, write or
+// delete data take part in sharing, so the listing access is what makes the hold count; Wine
+// enforces the same between its processes.
 OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out) {
   return Open(path,
               FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL |

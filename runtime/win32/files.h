@@ -18,7 +18,8 @@ namespace rt {
 // Removes the file (or link) at `path` only if it can go at once: nobody else has it open, with
 // whatever sharing, and it is neither read-only nor a folder. Otherwise it stays exactly as it
 // was. (DeleteFile on a file held open with delete sharing only marks it for deletion: the name
-// stays taken until the holder closes it, and the file is then lost.) Gone when this succeeds.
+// stays taken until the holder closes it, and the file is then lost; Microsoft Learn,
+// "DeleteFileW function", Remarks.) Gone when this succeeds.
 OsResult RemoveFileNow(std::string_view path);
 
 // Makes the running executable's folder the current folder.

@@ -1,17 +1,18 @@
 // Security descriptors for what an elevated process creates, and the owner of what it finds.
 // What Wine cannot show (it stores no descriptors and enforces no ACLs) rests on Microsoft's
-// documentation:
+// documentation (Microsoft Learn):
 // - "Security Descriptor String Format", "ACE Strings": the SDDL below; P sets SE_DACL_PROTECTED,
-//   so nothing of the parent's DACL is inherited ("Protecting Objects from the Effects of
-//   Inherited Rights"); OICI makes each entry inherited by every file and folder created below.
-// - CreateDirectoryW / CreateFileW: lpSecurityAttributes gives the new object's descriptor at
-//   creation, instead of the DACL inherited from the parent (for C:\ that gives Authenticated
-//   Users Modify to everything below it).
-// - SetSecurityInfo with PROTECTED_DACL_SECURITY_INFORMATION replaces the DACL and cuts
-//   inheritance from above; the system then propagates the inheritable entries to what the folder
-//   holds ("Automatic Propagation of Inheritable ACEs").
-// - GetSecurityInfo with OWNER_SECURITY_INFORMATION reads the owner, who can always rewrite the
-//   DACL ("Ownership of Objects"; READ_CONTROL on the handle suffices).
+//   so nothing of the parent's DACL is inherited; OICI makes each entry inherited by every file
+//   and folder created below.
+// - CreateDirectoryW / CreateFileW, lpSecurityAttributes: the new object gets this descriptor at
+//   its creation instead of the DACL inherited from its parent (for the root of drive C that
+//   would give Authenticated Users Modify on everything made below it).
+// - SetSecurityInfo with PROTECTED_DACL_SECURITY_INFORMATION replaces the DACL and cuts the
+//   inheritance from above; the system then propagates the inheritable entries to the objects
+//   below ("Automatic Propagation of Inheritable ACEs").
+// - "Owner of a New Object": an owner implicitly has WRITE_DAC, so whoever owns an object can
+//   give anyone access to it; GetSecurityInfo with OWNER_SECURITY_INFORMATION reads the owner
+//   (READ_CONTROL on the handle suffices).
 #pragma once
 
 #include <optional>
