@@ -73,33 +73,42 @@ bool Containment::InPlace(const File& file, std::string_view normalised,
 }
 
 // One folder level below the destination (`top`: directly in it), found or, with `make`, made,
-// then checked and held. Its parent, `parent`, is held already.
+// and held. Its parent, `parent`, is held already.
 Containment::Level Containment::HoldLevel(const std::string& parent, const std::string& level,
                                           bool top, bool make, const LeadBytes& lead) {
   if (held_.count(level)) return Level::kHeld;
   File folder;
-  rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
-  bool made = false;
-  if (!opened.ok && rt::IsNotFound(opened.error) && make) {
-    // Made directly in the destination, it is protected from its creation on; below, what it
-    // holds inherits that protection.
-    const std::string_view name =
-        std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
-    opened = File::CreateFolderIn(held_.at(parent), name,
-                                  top ? rt::Protection::kProgramFolder : rt::Protection::kInherited,
-                                  top, &folder);
-    made = opened.ok;
+  const rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
+  rt::Found found = rt::Found::kNothing;
+  std::optional<rt::Owner> owner;
+  if (!opened.ok) {
+    if (!rt::IsNotFound(opened.error)) return Level::kRefused;
+  } else {
+    const std::optional<rt::Standing> standing = folder.Query();
+    if (!standing) return Level::kRefused;
+    if (!standing->folder) return Level::kNotFolder;
+    found = InPlace(folder, level, lead) ? rt::Found::kFolder : rt::Found::kLink;
+    if (found == rt::Found::kFolder) owner = folder.FindOwner();
   }
-  if (!opened.ok) return Level::kRefused;
-  const std::optional<rt::Standing> standing = folder.Query();
-  if (!standing) return Level::kRefused;
-  if (!standing->folder) return Level::kNotFolder;
-  // Also for one just made: what is held must be what was made, not something put in its place.
-  const rt::Found found = InPlace(folder, level, lead) ? rt::Found::kFolder : rt::Found::kLink;
-  const std::optional<rt::Owner> owner =
-      found == rt::Found::kFolder ? folder.FindOwner() : std::nullopt;
-  if (rt::DecideFolder(found, owner) != rt::FolderUse::kUse) return Level::kRefused;
-  if (top && !made && !folder.Protect(rt::Protection::kProgramFolder).ok) return Level::kRefused;
+  switch (rt::DecideFolder(found, owner)) {
+    case rt::FolderUse::kCreate: {
+      if (!make) return Level::kRefused;
+      // Made and held in one step, so what is held is what was made. Directly in the destination
+      // it is protected from its creation on; below, what it holds inherits that protection.
+      const std::string_view name =
+          std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
+      const rt::Protection protection =
+          top ? rt::Protection::kProgramFolder : rt::Protection::kInherited;
+      if (!File::CreateFolderIn(held_.at(parent), name, protection, &folder).ok) {
+        return Level::kRefused;
+      }
+      break;
+    }
+    case rt::FolderUse::kUse:
+      if (top && !folder.Protect(rt::Protection::kProgramFolder).ok) return Level::kRefused;
+      break;
+    case rt::FolderUse::kRefuse: return Level::kRefused;
+  }
   held_.emplace(level, std::move(folder));
   return Level::kHeld;
 }

@@ -161,7 +161,7 @@ OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out)
 // (winternl.h)"). A component from a normalised path is what CreateDirectoryW would hand the
 // file system for it.
 OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
-                              bool changeDacl, File* out) {
+                              File* out) {
   const std::optional<WideText> wide = WideName(name);
   if (!wide) return kNotGbk;
   const UniqueLocal sd = DescriptorFor(protection);
@@ -177,8 +177,7 @@ OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protect
   HANDLE made = nullptr;
   const NTSTATUS status = NtCreateFile(
       &made,
-      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE |
-          (changeDacl ? WRITE_DAC : 0),
+      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
       &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
       FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
       nullptr, 0);

@@ -74,7 +74,7 @@ class File {
   // and held (as OpenFolderHeld) in one step, with the DACL of `protection` from its creation
   // on: there is no moment at which it exists unheld.
   static OsResult CreateFolderIn(const File& folder, std::string_view name, Protection protection,
-                                 bool changeDacl, File* out);
+                                 File* out);
   // An existing file (or folder, links followed) to be replaced in place:
   // for reading and writing its data and attributes, its owner, shared with nobody, so that its
   // name stays its own while this is open. Fails on a read-only file.
