@@ -3,6 +3,7 @@
 #include "resources/constants.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
+#include "runtime/win32/files.h"
 #include "ui/installer_ids.h"
 
 namespace app {
@@ -34,10 +35,19 @@ const char* InstallRoutine() {
 
   bool unpacked = false;
   if (written) {
-    const rt::ArgValue extract[] = {
-        rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
-        rt::TextArg(res::kTempArchivePath), rt::TextArg(res::kExtractionRoot)};
-    unpacked = IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract));
+    // From here until just before its removal the archive is held for reading without write or
+    // delete sharing: nobody can write, rename or replace it meanwhile (the unpacking's own
+    // opens for reading still work), and someone who already had it open for writing makes the
+    // pin fail. What is unpacked is then exactly what is compared here: the payload.
+    rt::File pinned;
+    if (rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
+        pinned.HoldsExactly(rt::ByteArrayBytes(&res::kPayloadArchive),
+                            static_cast<std::size_t>(res::kPayloadArchive.count))) {
+      const rt::ArgValue extract[] = {
+          rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
+          rt::TextArg(res::kTempArchivePath), rt::TextArg(res::kExtractionRoot)};
+      unpacked = IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract));
+    }
   }
 
   // Tried in every run: it also takes away a partial archive. A removal that fails alone does

@@ -21,6 +21,7 @@ int ProgramEntry() {
 // The command line is not read: nothing outside the executable steers it.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   rt::RestrictDllSearch();
+  rt::EnforceRedirectionTrust();
   ProgramEntry();
   return rt::ExitProcessing();
 }

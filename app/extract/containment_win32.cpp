@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/extract/containment.h"
-#include "runtime/win32/files.h"
+#include "runtime/win32/owner_rules.h"
 
 // What Wine 8 shows of links made on the Unix side, which these checks rely on:
 // - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT, a link to a file has plain
@@ -15,6 +15,8 @@
 //   target, while CREATE_NEW fails with ERROR_FILE_EXISTS;
 // - DeleteFile, RemoveDirectory and MoveFileEx on a link act on its target, so a link is never
 //   removed here: an entry that would go through one is refused.
+// What Wine cannot show (it has no junctions, stores no security descriptors and enforces no
+// ACLs) rests on Windows' documented behaviour: see runtime/win32/security.h and files.h.
 
 namespace extract {
 namespace {
@@ -24,23 +26,6 @@ using rt::File;
 // Room for a normalised or resolved path; a longer one is refused (the file functions stop at
 // 260 bytes anyway).
 constexpr std::size_t kPathBuffer = 1024;
-
-struct Opened {
-  File file;
-  uint32_t error;  // after a failure
-};
-
-Opened OpenForQuery(const std::string& path) {
-  Opened opened{File(), 0};
-  opened.error = File::OpenForQuery(path, &opened.file).error;
-  return opened;
-}
-
-// A new empty file, only where nothing at all is (not even a dangling link); closed at once.
-uint32_t CreateNewFile(const std::string& path) {
-  File file;
-  return File::CreateNew(path, 0, &file).error;
-}
 
 std::optional<std::string> FullPath(const std::string& path) {
   return rt::FullPath(path, kPathBuffer);
@@ -61,11 +46,12 @@ const Containment::Place* Containment::Destination(const std::string& destinatio
     located_ = true;
     const std::optional<std::string> normalised = FullPath(destination);
     if (!normalised) return nullptr;
-    const Opened opened = OpenForQuery(*normalised);
-    if (!opened.file.IsOpen()) return nullptr;
-    std::optional<std::string> resolved = ResolvedPath(opened.file);
+    File held;
+    if (!File::OpenFolderHeld(*normalised, false, &held).ok) return nullptr;
+    std::optional<std::string> resolved = ResolvedPath(held);
     if (!resolved) return nullptr;
     destination_ = Place{WithTrailingBackslash(*normalised, lead), std::move(*resolved)};
+    held_.emplace(destination_->normalised, std::move(held));
   }
   return destination_ ? &*destination_ : nullptr;
 }
@@ -77,63 +63,142 @@ std::string Containment::ExpectedPlace(std::string_view normalised, const LeadBy
          std::string(normalised.substr(destination_->normalised.size()));
 }
 
-// The deepest existing level of `normalised` (a folder path inside the destination) resolves to
-// its own place; levels below it are missing and will be created as real folders.
-bool Containment::DeepestExistingInPlace(const std::string& normalised,
-                                         const LeadBytes& lead) const {
-  const std::string folder = WithTrailingBackslash(normalised, lead);
-  const std::vector<std::size_t> ends = FolderPrefixLengths(folder, lead);
-  for (auto it = ends.rbegin(); it != ends.rend() && *it > destination_->normalised.size(); ++it) {
-    const std::string level = folder.substr(0, *it);
-    const Opened opened = OpenForQuery(level);
-    if (!opened.file.IsOpen()) {
-      if (rt::IsNotFound(opened.error)) continue;
-      return false;
-    }
-    const std::optional<std::string> resolved = ResolvedPath(opened.file);
-    return resolved && SamePlace(*resolved, ExpectedPlace(level, lead), lead);
-  }
-  return true;  // the destination itself
+// The open `file` is no link and resolves to the place of `normalised`.
+bool Containment::InPlace(const File& file, std::string_view normalised,
+                          const LeadBytes& lead) const {
+  const std::optional<std::string> resolved = ResolvedPath(file);
+  const std::optional<rt::Standing> standing = file.Query();
+  return resolved && standing && !standing->reparsePoint &&
+         SamePlace(*resolved, ExpectedPlace(normalised, lead), lead);
 }
 
-bool Containment::FolderEntryStaysInside(const std::string& destination, const std::string& path,
-                                         const LeadBytes& lead) {
+// One folder level below the destination (`top`: directly in it), found or, with `make`, made,
+// and held. Its parent, `parent`, is held already.
+Containment::Level Containment::HoldLevel(const std::string& parent, const std::string& level,
+                                          bool top, bool make, const LeadBytes& lead) {
+  if (held_.count(level)) return Level::kHeld;
+  File folder;
+  const rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
+  rt::Found found = rt::Found::kNothing;
+  std::optional<rt::Owner> owner;
+  if (!opened.ok) {
+    if (!rt::IsNotFound(opened.error)) return Level::kRefused;
+  } else {
+    const std::optional<rt::Standing> standing = folder.Query();
+    if (!standing) return Level::kRefused;
+    if (!standing->folder) return Level::kNotFolder;
+    found = InPlace(folder, level, lead) ? rt::Found::kFolder : rt::Found::kLink;
+    if (found == rt::Found::kFolder) owner = folder.FindOwner();
+  }
+  switch (rt::DecideFolder(found, owner)) {
+    case rt::FolderUse::kCreate: {
+      if (!make) return Level::kRefused;
+      // Made and held in one step, so what is held is what was made. Directly in the destination
+      // it is protected from its creation on; below, what it holds inherits that protection.
+      const std::string_view name =
+          std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
+      const rt::Protection protection =
+          top ? rt::Protection::kProgramFolder : rt::Protection::kInherited;
+      if (!File::CreateFolderIn(held_.at(parent), name, protection, &folder).ok) {
+        return Level::kRefused;
+      }
+      break;
+    }
+    case rt::FolderUse::kUse:
+      if (top && !folder.Protect(rt::Protection::kProgramFolder).ok) return Level::kRefused;
+      break;
+    case rt::FolderUse::kRefuse: return Level::kRefused;
+  }
+  held_.emplace(level, std::move(folder));
+  return Level::kHeld;
+}
+
+// Each level of `folder` (normalised, ending with a backslash) below the destination, outermost
+// first. A file where the last level should be is accepted only when `lastMayBeFile`.
+bool Containment::HoldFolders(const std::string& folder, bool make, bool lastMayBeFile,
+                              const LeadBytes& lead) {
+  std::string parent = destination_->normalised;
+  for (std::size_t length : FolderPrefixLengths(folder, lead)) {
+    if (length <= parent.size()) continue;
+    std::string level = folder.substr(0, length);
+    switch (HoldLevel(parent, level, parent == destination_->normalised, make, lead)) {
+      case Level::kHeld: break;
+      case Level::kNotFolder: return lastMayBeFile && length == folder.size();
+      case Level::kRefused: return false;
+    }
+    parent = std::move(level);
+  }
+  return true;
+}
+
+bool Containment::MakeFolder(const std::string& destination, const std::string& path,
+                             const LeadBytes& lead) {
   const Place* d = Destination(destination, lead);
   const std::optional<std::string> normalised = FullPath(path);
   if (!d || !normalised || !LiesWithin(d->normalised, *normalised, Target::kFolder, lead)) {
     return false;
   }
-  return DeepestExistingInPlace(*normalised, lead);
+  return HoldFolders(WithTrailingBackslash(*normalised, lead), true, true, lead);
 }
 
-bool Containment::PrepareFileTarget(const std::string& destination, const std::string& path,
-                                    const LeadBytes& lead) {
+// An existing file at `normalised`, opened for writing, checked on that handle, cut to zero
+// length and given `attributes`. One that cannot be opened so at once (read-only, in use) has its
+// attributes reset to normal first, as before any file is replaced. `replace`: it is a hard link
+// or someone else's, and its name is to be taken away instead (nothing about it touched).
+bool Containment::OpenExisting(const std::string& normalised, uint32_t attributes,
+                               const LeadBytes& lead, File* out, bool* replace) {
+  if (!File::OpenForReplacing(normalised, out).ok) {
+    File seen;
+    if (!File::OpenForAttributes(normalised, &seen).ok) return false;  // a dangling link
+    const std::optional<rt::Standing> standing = seen.Query();
+    if (!standing || !InPlace(seen, normalised, lead)) return false;
+    if (!standing->folder && !rt::KeepExistingFile(seen.FindOwner(), standing->links)) {
+      *replace = true;
+      return true;
+    }
+    seen.SetAttributes(0);
+    if (standing->folder || !File::OpenForReplacing(normalised, out).ok) return false;  // in use
+  }
+  // Its name stays its own while `out` is open (no sharing at all); the checks are made on the
+  // handle that is written through.
+  const std::optional<rt::Standing> now = out->Query();
+  if (!now || !InPlace(*out, normalised, lead)) return false;
+  if (now->folder) {
+    out->SetAttributes(0);  // a folder in the way refuses the entry
+    return false;
+  }
+  if (!rt::KeepExistingFile(out->FindOwner(), now->links)) {
+    *replace = true;
+    return true;
+  }
+  return out->SetAttributes(attributes).ok && out->Truncate().ok;
+}
+
+bool Containment::OpenFile(const std::string& destination, const std::string& path,
+                           bool makeFolders, uint32_t attributes, const LeadBytes& lead,
+                           File* out) {
   const Place* d = Destination(destination, lead);
   const std::optional<std::string> normalised = FullPath(path);
   if (!d || !normalised || !LiesWithin(d->normalised, *normalised, Target::kFile, lead)) {
     return false;
   }
-  if (!DeepestExistingInPlace(std::string(FolderPart(*normalised, lead)), lead)) return false;
+  const std::string folder = WithTrailingBackslash(FolderPart(*normalised, lead), lead);
+  if (!HoldFolders(folder, makeFolders, false, lead)) return false;
 
-  // Where nothing at all is, the name is taken with a new empty file; CREATE_NEW also refuses a
-  // dangling link, where CREATE_ALWAYS would create its target. Another failure (a missing
-  // folder, no permission) shows again when the file is created.
-  const uint32_t error = CreateNewFile(*normalised);
-  if (error == 0) return true;
-  if (!rt::IsAlreadyExists(error)) return true;
-
-  Opened existing = OpenForQuery(*normalised);
-  if (!existing.file.IsOpen()) return false;  // a name that shows nothing: a dangling link
-  const std::optional<std::string> resolved = ResolvedPath(existing.file);
-  const std::optional<rt::Standing> standing = existing.file.Query();
-  if (!resolved || !standing || !SamePlace(*resolved, ExpectedPlace(*normalised, lead), lead) ||
-      standing->reparsePoint) {
-    return false;
-  }
-  // A folder in the way makes the file's creation fail, as it should.
-  if (standing->folder || standing->links <= 1) return true;
-  existing.file.Close();
-  return rt::RemoveFile(*normalised).ok && CreateNewFile(*normalised) == 0;
+  const rt::Protection protection = folder.size() == d->normalised.size()
+                                        ? rt::Protection::kProgramFolder
+                                        : rt::Protection::kInherited;
+  // Where nothing at all is, the name is taken by the new file itself; CREATE_NEW also refuses a
+  // dangling link, where CREATE_ALWAYS would create its target.
+  const rt::OsResult created = File::CreateNew(*normalised, attributes, protection, out);
+  if (created.ok) return true;
+  if (!rt::IsAlreadyExists(created.error)) return false;
+  bool replace = false;
+  if (!OpenExisting(*normalised, attributes, lead, out, &replace)) return false;
+  if (!replace) return true;
+  out->Close();
+  return rt::RemoveFileNow(*normalised).ok &&
+         File::CreateNew(*normalised, attributes, protection, out).ok;
 }
 
 }  // namespace extract

@@ -31,7 +31,9 @@ constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
 bool CreateFolders(const std::string& path, const LeadBytes& lead) {
   for (std::size_t length : FolderPrefixLengths(path, lead)) {
     const std::string prefix = path.substr(0, length);
-    if (!rt::PathExists(prefix) && !rt::CreateFolder(prefix).ok) return false;
+    if (!rt::PathExists(prefix) && !rt::CreateFolder(prefix, rt::Protection::kInherited).ok) {
+      return false;
+    }
   }
   return true;
 }
@@ -64,7 +66,7 @@ class Extraction {
   EntryState ReadEntry(bool first);
   std::optional<std::string_view> EntryName() const;
   bool ExtractEntry();
-  bool WriteEntryFile(const std::string& path);
+  bool WriteEntryFile(File& file);
   FileTimes EntryTimes() const;
 
   ProgressListener* progress_;  // not owned; may be null
@@ -161,27 +163,25 @@ bool Extraction::ExtractEntry() {
   if (!name) return false;
   const std::optional<std::string> path = EntryFullPath(folder_, *name, lead_);
   if (!path) return false;
-  if (IsFolderEntry(info_.external_fa)) {
-    if (!containment_.FolderEntryStaysInside(folder_, *path, lead_)) return false;
-    return rt::PathExists(*path) || CreateFolders(WithTrailingBackslash(*path, lead_), lead_);
-  }
+  if (IsFolderEntry(info_.external_fa)) return containment_.MakeFolder(folder_, *path, lead_);
   // Without a password the data cannot be decrypted; nothing is touched.
   if (info_.flag & kFlagEncrypted) return false;
-  // Before anything at the path is touched: a link there or on the way refuses the entry.
-  if (!containment_.PrepareFileTarget(folder_, *path, lead_)) return false;
-  rt::SetNormalAttributes(*path);  // nothing there yet is no fault
-  if (!WriteEntryFile(*path)) return false;
-  rt::SetNormalAttributes(*path);
+  // Before anything at the path is touched: a link there or on the way refuses the entry. The
+  // missing folders of a relative path are made under the current folder; an absolute one's
+  // must exist already.
+  const bool makeFolders = !IsAbsolutePath(*path) && !HasDotDotSeparator(*path);
+  File file;
+  if (!containment_.OpenFile(folder_, *path, makeFolders, CreationAttributes(info_.external_fa),
+                             lead_, &file)) {
+    return false;
+  }
+  if (!WriteEntryFile(file)) return false;
+  file.SetAttributes(0);
   return true;
 }
 
-bool Extraction::WriteEntryFile(const std::string& path) {
-  if (!IsAbsolutePath(path) && !HasDotDotSeparator(path)) {
-    // A failure here shows when the file is created.
-    CreateFolders(std::string(FolderPart(path, lead_)), lead_);
-  }
-  File file;
-  if (!File::CreateAlways(path, CreationAttributes(info_.external_fa), &file).ok) return false;
+// The entry's data into `file` (open, empty), then its times.
+bool Extraction::WriteEntryFile(File& file) {
   unzFile zip = archive_.get();
   for (;;) {
     const int got = unzReadCurrentFile(zip, buffer_.data(), static_cast<unsigned>(buffer_.size()));

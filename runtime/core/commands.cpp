@@ -29,10 +29,10 @@ void WriteToFileCommand(ArgValue* result, int argc, const ArgValue* args) {
   }
 
   // The name may be a link someone else planted: remove it rather than open through it.
-  const OsResult removed = RemoveFile(name);
+  const OsResult removed = RemoveFileNow(name);
   if (!removed.ok && !IsNotFound(removed.error)) return;  // read-only, in use, a folder
   File file;
-  if (!File::CreateNew(name, 0, &file).ok) return;
+  if (!File::CreateNew(name, 0, Protection::kAdministratorsOnly, &file).ok) return;
 
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
@@ -49,7 +49,7 @@ void DeleteFileCommand(ArgValue* result, int argc, const ArgValue* args) {
   *result = BoolArg(false);
   const char* name = FileNameArg(argc, args);
   if (!name) return;
-  *result = BoolArg(RemoveFile(name).ok);
+  *result = BoolArg(RemoveFileNow(name).ok);
 }
 
 void MessageBoxCommand(ArgValue* result, int argc, const ArgValue* args) {

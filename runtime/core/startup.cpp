@@ -80,6 +80,25 @@ void RestrictDllSearch() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// Newer than the headers of the oldest target: the policy's number in PROCESS_MITIGATION_POLICY
+// and its flag bit EnforceRedirectionTrust (PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY).
+constexpr int kProcessRedirectionTrustPolicy = 16;
+constexpr DWORD kEnforceRedirectionTrust = 0x1;
+
+// RedirectionGuard: with EnforceRedirectionTrust set, the process does not follow file-system
+// junctions made by non-administrators (Microsoft Learn, "PROCESS_MITIGATION_REDIRECTION_TRUST_
+// POLICY structure"; SetProcessMitigationPolicy). Systems without the function, or that refuse
+// the policy, start as before; Wine has neither junctions nor the policy.
+void EnforceRedirectionTrust() {
+  using SetPolicy = BOOL(WINAPI*)(int, void*, SIZE_T);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");  // not owned
+  if (!kernel) return;
+  auto set = reinterpret_cast<SetPolicy>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessMitigationPolicy")));
+  DWORD flags = kEnforceRedirectionTrust;
+  if (set) set(kProcessRedirectionTrustPolicy, &flags, sizeof flags);
+}
+
 void InitialiseProgram(const ProgramHeader& program) {
   if (!CheckProgram(program)) FatalError(kReasonDesignUnreadable);
   State().program = &program;

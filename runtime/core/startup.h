@@ -13,6 +13,11 @@ namespace rt {
 // SetDefaultDllDirectories still start. Called before anything else.
 void RestrictDllSearch();
 
+// Has the system refuse to follow, for this process, junctions and links that a
+// non-administrator made (the redirection-trust mitigation). A system without it starts as
+// before. Called next to RestrictDllSearch.
+void EnforceRedirectionTrust();
+
 // Reads and checks the program header and its window designs, and makes the executable's
 // folder the current folder. A design that does not hold together does not come back.
 void InitialiseProgram(const ProgramHeader& program);

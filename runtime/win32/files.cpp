@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "runtime/win32/text.h"
@@ -23,11 +27,14 @@ uint64_t ToTicks(const FILETIME& t) {
 }
 
 OsResult Open(std::string_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
-              UniqueHandle* out) {
+              UniqueHandle* out, Protection protection = Protection::kInherited) {
   const std::optional<WideText> name = WideName(path);
   if (!name) return kNotGbk;
-  *out = UniqueHandle(NullIfInvalid(
-      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr)));
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
+  *out = UniqueHandle(NullIfInvalid(CreateFileW(
+      name->c_str(), access, share, sd ? &security : nullptr, disposition, flags, nullptr)));
   return Outcome(static_cast<bool>(*out));
 }
 
@@ -47,11 +54,6 @@ bool IsNotFound(uint32_t error) {
 
 bool IsAlreadyExists(uint32_t error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
-OsResult RemoveFile(std::string_view path) {
-  const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(DeleteFileW(name->c_str())) : kNotGbk;
 }
 
 // In UTF-16 throughout: the executable's path need not be GBK at all.
@@ -76,19 +78,33 @@ OsResult EnterExecutableFolder() {
   return Outcome(SetCurrentDirectoryW(path.data()));
 }
 
+// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
+// its disposition is set through that handle, so that it goes when the handle closes, and a
+// read-only file refuses it. The link itself, not its target, is opened.
+OsResult RemoveFileNow(std::string_view path) {
+  UniqueHandle file;
+  const OsResult opened = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
+  if (!opened.ok) return opened;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                  sizeof disposition)) {
+    return Outcome(FALSE);
+  }
+  return Outcome(CloseHandle(file.release()));
+}
+
 bool PathExists(std::string_view path) {
   const std::optional<WideText> name = WideName(path);
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-OsResult CreateFolder(std::string_view path) {
+OsResult CreateFolder(std::string_view path, Protection protection) {
   const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(CreateDirectoryW(name->c_str(), nullptr)) : kNotGbk;
-}
-
-OsResult SetNormalAttributes(std::string_view path) {
-  const std::optional<WideText> name = WideName(path);
-  return name ? Outcome(SetFileAttributesW(name->c_str(), FILE_ATTRIBUTE_NORMAL)) : kNotGbk;
+  if (!name) return kNotGbk;
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
+  return Outcome(CreateDirectoryW(name->c_str(), sd ? &security : nullptr));
 }
 
 std::optional<std::string> FullPath(std::string_view path, std::size_t limit) {
@@ -116,14 +132,10 @@ std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime) {
   return ToTicks(result);
 }
 
-OsResult File::CreateNew(std::string_view path, uint32_t attributes, File* out) {
+OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection protection,
+                         File* out) {
   return Open(path, GENERIC_WRITE, 0, CREATE_NEW, attributes ? attributes : FILE_ATTRIBUTE_NORMAL,
-              &out->handle_);
-}
-
-OsResult File::CreateAlways(std::string_view path, uint32_t attributes, File* out) {
-  return Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
-              attributes ? attributes : FILE_ATTRIBUTE_NORMAL, &out->handle_);
+              &out->handle_, protection);
 }
 
 OsResult File::OpenForReading(std::string_view path, File* out) {
@@ -131,9 +143,68 @@ OsResult File::OpenForReading(std::string_view path, File* out) {
               &out->handle_);
 }
 
-OsResult File::OpenForQuery(std::string_view path, File* out) {
-  return Open(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+// Without FILE_SHARE_DELETE, nobody else can open the folder for delete access until this is
+// closed (Microsoft Learn, "CreateFileW function", dwShareMode), and renaming or removing it
+// needs that access ("File Security and Access Rights": DELETE). Only opens that read, write or
+// delete data take part in sharing, so the listing access is what makes the hold count; Wine
+// enforces the same between its processes.
+OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out) {
+  return Open(path,
+              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL |
+                  (changeDacl ? WRITE_DAC : 0),
+              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+              &out->handle_);
+}
+
+// NtCreateFile with RootDirectory, FILE_CREATE and FILE_DIRECTORY_FILE: the folder is made and
+// opened by the same call, relative to the held folder (Microsoft Learn, "NtCreateFile function
+// (winternl.h)"). A component from a normalised path is what CreateDirectoryW would hand the
+// file system for it.
+OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
+                              File* out) {
+  const std::optional<WideText> wide = WideName(name);
+  if (!wide) return kNotGbk;
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  UNICODE_STRING unicode;
+  unicode.Buffer = const_cast<wchar_t*>(wide->c_str());  // only read
+  unicode.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder.handle_.get(),
+                             sd.get());
+  IO_STATUS_BLOCK io{};
+  HANDLE made = nullptr;
+  const NTSTATUS status = NtCreateFile(
+      &made,
+      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+      &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+      nullptr, 0);
+  if (status < 0) return {false, static_cast<uint32_t>(RtlNtStatusToDosError(status))};
+  out->handle_.reset(made);
+  return {true, 0};
+}
+
+OsResult File::OpenForReplacing(std::string_view path, File* out) {
+  return Open(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, OPEN_EXISTING,
+              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+// Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but sets the
+// attributes through a handle without it, as its own SetFileAttributes does.
+OsResult File::OpenForAttributes(std::string_view path, File* out) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const OsResult opened = Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
+                               kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
+  return Open(path, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING,
+              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+OsResult File::OpenPinned(std::string_view path, File* out) {
+  return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+              &out->handle_);
 }
 
 OsResult File::Close() {
@@ -169,6 +240,23 @@ OsResult File::Read(void* data, std::size_t size, std::size_t* got) {
   return {true, 0};
 }
 
+bool File::HoldsExactly(const void* data, std::size_t size) {
+  uint64_t position = 0;
+  if (!Seek(0, Origin::kBegin, &position).ok) return false;
+  const char* expected = static_cast<const char*>(data);
+  std::vector<char> buffer(std::min<std::size_t>(size + 1, 1 << 20));
+  std::size_t compared = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (!Read(buffer.data(), buffer.size(), &got).ok) return false;
+    if (got == 0) return compared == size;
+    if (got > size - compared || std::memcmp(buffer.data(), expected + compared, got) != 0) {
+      return false;
+    }
+    compared += got;
+  }
+}
+
 OsResult File::Seek(int64_t offset, Origin origin, uint64_t* position) {
   const DWORD method = origin == Origin::kBegin     ? FILE_BEGIN
                        : origin == Origin::kCurrent ? FILE_CURRENT
@@ -189,6 +277,18 @@ OsResult File::SetTimes(const FileTimes& times) {
   if (times.lastWrite) w = ToFileTime(*times.lastWrite);
   return Outcome(SetFileTime(handle_.get(), times.creation ? &c : nullptr,
                              times.lastAccess ? &a : nullptr, times.lastWrite ? &w : nullptr));
+}
+
+OsResult File::SetAttributes(uint32_t attributes) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return Outcome(SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic));
+}
+
+OsResult File::Truncate() {
+  uint64_t position = 0;
+  const OsResult moved = Seek(0, Origin::kBegin, &position);
+  return moved.ok ? Outcome(SetEndOfFile(handle_.get())) : moved;
 }
 
 // Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,

@@ -11,11 +11,16 @@
 
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
+#include "runtime/win32/security.h"
 
 namespace rt {
 
-// Removes the file, or the link, at `path`; never what a link points to.
-OsResult RemoveFile(std::string_view path);
+// Removes the file (or link) at `path` only if it can go at once: nobody else has it open, with
+// whatever sharing, and it is neither read-only nor a folder. Otherwise it stays exactly as it
+// was. (DeleteFile on a file held open with delete sharing only marks it for deletion: the name
+// stays taken until the holder closes it, and the file is then lost; Microsoft Learn,
+// "DeleteFileW function", Remarks.) Gone when this succeeds.
+OsResult RemoveFileNow(std::string_view path);
 
 // Makes the running executable's folder the current folder.
 OsResult EnterExecutableFolder();
@@ -23,10 +28,8 @@ OsResult EnterExecutableFolder();
 // Something (a file or a folder) exists at `path`.
 bool PathExists(std::string_view path);
 
-OsResult CreateFolder(std::string_view path);
-
-// Clears read-only, hidden, system and archive.
-OsResult SetNormalAttributes(std::string_view path);
+// A new folder with the DACL of `protection` from its creation on.
+OsResult CreateFolder(std::string_view path, Protection protection);
 
 // The path Windows makes of `path` (the current folder put in front, "." and ".." resolved), as
 // GBK; nothing when it fails, does not convert back exactly or holds `limit` bytes or more.
@@ -58,14 +61,31 @@ class File {
  public:
   // A file that must not exist yet (not even as a dangling link), for writing only, shared with
   // nobody, with `attributes` (FILE_ATTRIBUTE_* bits, which are the DOS attribute bits; 0: a plain
-  // file).
-  static OsResult CreateNew(std::string_view path, uint32_t attributes, File* out);
-  // The same, replacing any file at `path`.
-  static OsResult CreateAlways(std::string_view path, uint32_t attributes, File* out);
+  // file) and the DACL of `protection` from its creation on.
+  static OsResult CreateNew(std::string_view path, uint32_t attributes, Protection protection,
+                            File* out);
   // An existing file for reading, shared with other readers only.
   static OsResult OpenForReading(std::string_view path, File* out);
-  // A file or folder, for its attributes only, whoever else has it open.
-  static OsResult OpenForQuery(std::string_view path, File* out);
+  // An existing folder (or whatever is at `path`, links followed), held: listed and shared with
+  // readers and writers but not for deletion, so that while this is open it cannot be renamed,
+  // removed or replaced. For its owner; `changeDacl`: also for Protect.
+  static OsResult OpenFolderHeld(std::string_view path, bool changeDacl, File* out);
+  // A new folder `name` (one component, as in a normalised path) inside the open `folder`, made
+  // and held (as OpenFolderHeld) in one step, with the DACL of `protection` from its creation
+  // on: there is no moment at which it exists unheld.
+  static OsResult CreateFolderIn(const File& folder, std::string_view name, Protection protection,
+                                 File* out);
+  // An existing file (or folder, links followed) to be replaced in place:
+  // for reading and writing its data and attributes, its owner, shared with nobody, so that its
+  // name stays its own while this is open. Fails on a read-only file.
+  static OsResult OpenForReplacing(std::string_view path, File* out);
+  // Whatever is at `path` (links followed), for its attributes and owner only, whoever has it
+  // open.
+  static OsResult OpenForAttributes(std::string_view path, File* out);
+  // An existing file for reading, pinned: shared with other readers only, so that while this is
+  // open nobody writes it, renames it or removes it, and nobody who has it open for writing now
+  // keeps it (then the open fails).
+  static OsResult OpenPinned(std::string_view path, File* out);
 
   bool IsOpen() const { return static_cast<bool>(handle_); }
   // CloseHandle; closed afterwards whatever the outcome.
@@ -78,8 +98,16 @@ class File {
   OsResult Seek(int64_t offset, Origin origin, uint64_t* position);
   // Reads up to `size` bytes, fewer only at the end of the file.
   OsResult Read(void* data, std::size_t size, std::size_t* got);
+  // The whole file, read from its start, is exactly these `size` bytes.
+  bool HoldsExactly(const void* data, std::size_t size);
   bool IsDiskFile() const;
   OsResult SetTimes(const FileTimes& times);
+  // FILE_ATTRIBUTE_* bits (0: normal); the times stay.
+  OsResult SetAttributes(uint32_t attributes);
+  // Cuts the file to zero length; the file pointer goes to its start.
+  OsResult Truncate();
+  std::optional<Owner> FindOwner() const { return OwnerOf(handle_.get()); }
+  OsResult Protect(Protection protection) { return rt::Protect(handle_.get(), protection); }
   std::optional<Standing> Query() const;
   // Where the handle leads, links and junctions followed, as GBK (with the \\?\ prefix that
   // Windows puts before it); nothing when it does not convert back exactly or holds `limit`

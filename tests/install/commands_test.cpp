@@ -51,7 +51,7 @@ void Remove(const std::string& path) {
 }
 
 // What is at the command's file name before the call.
-enum class Before { kNothing, kFile, kReadOnlyFile, kFileHeldOpen, kHardLink };
+enum class Before { kNothing, kFile, kReadOnlyFile, kFileHeldOpen, kFileHeldDeletable, kHardLink };
 
 class Commands : public ::testing::Test {
  protected:
@@ -73,6 +73,11 @@ class Commands : public ::testing::Test {
       case Before::kFileHeldOpen:
         WriteFile(kFile, kOldContent);
         held_ = support::HoldOpen(kFile, 0);
+        ASSERT_TRUE(held_);
+        return;
+      case Before::kFileHeldDeletable:
+        WriteFile(kFile, kOldContent);
+        held_ = support::HoldOpen(kFile, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         ASSERT_TRUE(held_);
         return;
       case Before::kReadOnlyFile:
@@ -132,6 +137,9 @@ const WriteCase kWriteCases[] = {
     {"AReadOnlyFileStaysUntouched", Before::kReadOnlyFile,
      Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
     {"AFileHeldOpenStaysUntouched", Before::kFileHeldOpen,
+     Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
+    // DeleteFile would succeed as a pending delete, and the file would go with its holder.
+    {"AFileHeldOpenWithDeleteSharingStaysUntouched", Before::kFileHeldDeletable,
      Args(kFile, {rt::ByteArrayArg(kAbc.value())}), 0, kOldContent},
     {"AnArgumentThatIsNoByteArrayFailsTheCall", Before::kFile,
      Args(kFile, {rt::ByteArrayArg(kAbc.value()), rt::IntArg(5)}), 0, kOldContent},
@@ -211,6 +219,7 @@ const DeleteCase kDeleteCases[] = {
     {"AMissingFile", Before::kNothing, false, 0, false},
     {"AReadOnlyFile", Before::kReadOnlyFile, false, 0, true},
     {"AFileHeldOpen", Before::kFileHeldOpen, false, 0, true},
+    {"AFileHeldOpenWithDeleteSharing", Before::kFileHeldDeletable, false, 0, true},
     {"AnEmptyName", Before::kNothing, true, 0, false},
 };
 

@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/win32/files.h"
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
 #include "tests/support/files.h"
+#include "tests/support/gbk.h"
 #include "tests/support/paths.h"
 #include "tests/support/zip_writer.h"
 
@@ -28,6 +31,8 @@ const std::string kInstallFolder = "C:\\Velmora\\";
 const std::string kTempArchive = "C:\\Velmora.zip";
 const std::string kPlantedFolder = "C:\\Planted\\";
 constexpr DWORD kInstallTimeoutMs = 60000;
+constexpr char kClosingText[] =
+    "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
 // The error boxes' texts, as the install action words them.
 constexpr char kArchiveNotWrittenText[] =
     "安装失败：无法在C盘根目录写入临时安装包。\r\n\r\n请以管理员身份运行安装程序，"
@@ -86,7 +91,7 @@ void ExpectInstalled() {
 
 void ExpectClosingBox(const driver::MessageBoxInfo& box) {
   EXPECT_EQ(box.title, "信息：");
-  EXPECT_EQ(box.text, "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行");
+  EXPECT_EQ(box.text, kClosingText);
   ASSERT_EQ(box.buttons.size(), 1u);
   EXPECT_EQ(box.buttons[0].id, IDOK);
   EXPECT_EQ(box.icon, nullptr);
@@ -160,11 +165,15 @@ TEST_F(Install, AnOlderArchiveIsReplaced) {
 
 // An archive at the path that cannot be replaced is not ours: nothing is unpacked from it.
 TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
+  constexpr DWORD kNotHeld = ~DWORD{0};
   const struct {
     const char* what;
     bool readOnly;
-    bool heldOpen;  // by this process, shared with readers only
-  } cases[] = {{"read-only", true, false}, {"held open by another program", false, true}};
+    DWORD heldOpenSharing;  // held by this process with this sharing, or kNotHeld
+  } cases[] = {{"read-only", true, kNotHeld},
+               {"held open by another program", false, FILE_SHARE_READ},
+               // DeleteFile would only mark it: the name stays taken while it is held.
+               {"held open with delete sharing", false, FILE_SHARE_READ | FILE_SHARE_DELETE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Clean();
@@ -173,8 +182,8 @@ TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
       ASSERT_TRUE(support::SetAttributes(kTempArchive, FILE_ATTRIBUTE_READONLY));
     }
     rt::UniqueHandle held;
-    if (c.heldOpen) {
-      held = support::HoldOpen(kTempArchive, FILE_SHARE_READ);
+    if (c.heldOpenSharing != kNotHeld) {
+      held = support::HoldOpen(kTempArchive, c.heldOpenSharing);
       ASSERT_TRUE(held);
     }
     RunInstall(
@@ -250,6 +259,108 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
     return;
   }
   FAIL() << "the temporary archive was never caught open";
+}
+
+// Another program attacks a real install, round after round, from the click until the box: it
+// overwrites the temporary archive with an archive of its own whenever it can open it for
+// writing, and renames the installation folder and its subfolder away (and back) whenever it
+// can. Every round ends as a normal install or with the error box and nothing unpacked; once a
+// folder is held, no rename of it succeeds until the unpacking lets it go.
+TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
+  const std::string subfolder = kInstallFolder + "示例";
+  const std::string renamed[][2] = {{"C:\\Velmora", "C:\\Velmora.moved"},
+                                    {subfolder, subfolder + ".moved"}};
+  const std::wstring from[] = {support::Wide(renamed[0][0]), support::Wide(renamed[1][0])};
+  const std::wstring to[] = {support::Wide(renamed[0][1]), support::Wide(renamed[1][1])};
+  const struct {
+    const char* what;
+    bool overwrite, rename;
+  } attacks[] = {{"overwriting the archive", true, false},
+                 {"renaming the folders", false, true},
+                 {"both", true, true}};
+  for (const auto& attack : attacks) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::string(attack.what) + ", round " + std::to_string(round));
+      Clean();
+      std::atomic<bool> stop{false};
+      std::atomic<int> overwritten{0}, refused{0};
+      std::thread overwriter([&] {
+        while (attack.overwrite && !stop) {
+          const rt::UniqueHandle h = support::OpenFile(
+              kTempArchive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+              OPEN_EXISTING);
+          if (!h) continue;
+          DWORD written = 0;
+          WriteFile(h.get(), PlantedArchive().data(), static_cast<DWORD>(PlantedArchive().size()),
+                    &written, nullptr);
+          SetEndOfFile(h.get());
+          ++overwritten;
+        }
+      });
+      // Per folder, the attempts in order: which were refused as held, which succeeded. A success
+      // between two refusals would be a moment at which the folder was not held.
+      std::vector<int> refusedAt[2], movedAt[2];
+      std::thread renamer([&] {
+        for (int attempt = 0; attempt < 1000000 && attack.rename && !stop; ++attempt) {
+          for (int i = 0; i < 2; ++i) {
+            if (MoveFileExW(from[i].c_str(), to[i].c_str(), 0)) {
+              movedAt[i].push_back(attempt);
+              MoveFileExW(to[i].c_str(), from[i].c_str(), 0);
+            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+              refusedAt[i].push_back(attempt);
+              ++refused;
+            }
+          }
+        }
+      });
+      driver::MessageBoxInfo shown;
+      RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+      stop = true;
+      overwriter.join();
+      renamer.join();
+
+      const bool installed = shown.text == kClosingText;
+      std::printf("%s, round %d: %s; archive overwritten %d times, renames refused %d times\n",
+                  attack.what, round, installed ? "installed" : "error box", overwritten.load(),
+                  refused.load());
+      for (int i = 0; i < 2; ++i) {
+        if (refusedAt[i].empty()) continue;
+        for (int moved : movedAt[i]) {
+          EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
+              << renamed[i][0] << " renamed while held, at attempt " << moved;
+        }
+      }
+      EXPECT_FALSE(support::Exists(kPlantedFolder));
+      for (const auto& move : renamed) EXPECT_FALSE(support::Exists(move[1])) << move[1];
+      if (installed) {
+        ExpectClosingBox(shown);
+        ExpectInstalled();
+      } else {
+        ExpectErrorBox(shown, kFilesNotUnpackedText);
+        EXPECT_FALSE(support::Exists(kInstallFolder));
+      }
+    }
+  }
+}
+
+// Run only by foreign_owner.sh, which makes C:\Velmora someone else's, world-writable.
+TEST(InstallForeignOwner, FolderIsRefused) {
+  {
+    rt::File folder;
+    ASSERT_TRUE(rt::File::OpenFolderHeld(kInstallFolder, false, &folder).ok);
+    ASSERT_EQ(folder.FindOwner(), rt::Owner::kSomeoneElse);
+  }
+  RunInstall([](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, kFilesNotUnpackedText); });
+  EXPECT_TRUE(support::Tree(kInstallFolder).empty());
+  EXPECT_FALSE(support::Exists(kTempArchive));
+}
+
+// Run only by foreign_owner.sh, which puts someone else's world-writable About.doc into the
+// user's own C:\Velmora.
+TEST(InstallForeignOwner, FileIsReplaced) {
+  ASSERT_EQ(support::ReadWholeFile(kInstallFolder + "About.doc"), std::string("foreign\n"));
+  RunInstall(ExpectClosingBox);
+  ExpectInstalled();
 }
 
 // Run only with the root of drive C made unwritable from the Unix side (unwritable_root.sh).

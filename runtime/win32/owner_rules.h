@@ -1,0 +1,33 @@
+// Whom the installing account trusts with what it writes, and what becomes of a folder or a file
+// that already exists where an elevated process is about to write. Pure decisions over facts
+// that security.h reads from Windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace rt {
+
+// Who owns a file or folder, as far as the decision goes.
+enum class Owner { kSystem, kAdministrators, kInstallingUser, kSomeoneElse };
+
+// SYSTEM, the Administrators group and the installing account itself: nobody else can have made
+// the object or changed its DACL at will (an owner may always rewrite the DACL of what it owns).
+bool IsTrustedOwner(Owner owner);
+
+// What is at the place of a folder about to be written into.
+enum class Found { kNothing, kFolder, kLink, kFile };
+
+enum class FolderUse {
+  kCreate,  // nothing there: made anew, protected from the start
+  kUse,     // a real folder of a trusted owner: used, its protection reset
+  kRefuse,  // a link or junction, a file, or a folder of someone else (or of an unknown owner)
+};
+FolderUse DecideFolder(Found found, std::optional<Owner> owner);
+
+// An existing file is written in place only when a trusted owner has it and no other name shares
+// its data (a hard link); otherwise its name is removed and a new file created there. An owner
+// that cannot be read counts as untrusted.
+bool KeepExistingFile(std::optional<Owner> owner, uint32_t links);
+
+}  // namespace rt

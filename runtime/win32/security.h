@@ -1,0 +1,47 @@
+// Security descriptors for what an elevated process creates, and the owner of what it finds.
+// What Wine cannot show (it stores no descriptors and enforces no ACLs) rests on Microsoft's
+// documentation (Microsoft Learn):
+// - "Security Descriptor String Format", "ACE Strings": the SDDL below; P sets SE_DACL_PROTECTED,
+//   so nothing of the parent's DACL is inherited; OICI makes each entry inherited by every file
+//   and folder created below.
+// - CreateDirectoryW / CreateFileW, lpSecurityAttributes: the new object gets this descriptor at
+//   its creation instead of the DACL inherited from its parent (for the root of drive C that
+//   would give Authenticated Users Modify on everything made below it).
+// - SetSecurityInfo with PROTECTED_DACL_SECURITY_INFORMATION replaces the DACL and cuts the
+//   inheritance from above; the system then propagates the inheritable entries to the objects
+//   below ("Automatic Propagation of Inheritable ACEs").
+// - "Owner of a New Object": an owner implicitly has WRITE_DAC, so whoever owns an object can
+//   give anyone access to it; GetSecurityInfo with OWNER_SECURITY_INFORMATION reads the owner
+//   (READ_CONTROL on the handle suffices).
+#pragma once
+
+#include <optional>
+
+#include "runtime/win32/handles.h"
+#include "runtime/win32/os_result.h"
+#include "runtime/win32/owner_rules.h"
+
+namespace rt {
+
+enum class Protection {
+  kInherited,  // whatever the parent folder passes on
+  // Like Program Files: SYSTEM and Administrators full control, Users read and execute, nothing
+  // else; inherited by everything below.
+  kProgramFolder,
+  // SYSTEM and Administrators full control, nobody else.
+  kAdministratorsOnly,
+};
+
+// The self-relative descriptor for `protection` (none for kInherited, or when it cannot be
+// built), in memory the system allocated.
+UniqueLocal DescriptorFor(Protection protection);
+
+// The owner of the object behind `handle` (opened with READ_CONTROL); nothing when it cannot be
+// read.
+std::optional<Owner> OwnerOf(HANDLE handle);
+
+// Gives the folder or file behind `handle` (opened with WRITE_DAC) the protected DACL of
+// `protection`, propagated to what it holds.
+OsResult Protect(HANDLE handle, Protection protection);
+
+}  // namespace rt
