@@ -160,8 +160,35 @@ OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out)
 // opened by the same call, relative to the held folder (Microsoft Learn, "NtCreateFile function
 // (winternl.h)"). A component from a normalised path is what CreateDirectoryW would hand the
 // file system for it.
+namespace {
+
+// ntdll is in every process from its start, but the image imports only KnownDLLs, so its two
+// calls are looked up rather than imported.
+struct NtCalls {
+  decltype(&NtCreateFile) createFile;
+  decltype(&RtlNtStatusToDosError) toDosError;
+};
+
+const NtCalls& Nt() {
+  static const NtCalls calls = [] {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");  // not owned
+    NtCalls found{};
+    if (!ntdll) return found;
+    found.createFile = reinterpret_cast<decltype(&NtCreateFile)>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+    found.toDosError = reinterpret_cast<decltype(&RtlNtStatusToDosError)>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    return found;
+  }();
+  return calls;
+}
+
+}  // namespace
+
 OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
                               File* out) {
+  const NtCalls& nt = Nt();
+  if (!nt.createFile || !nt.toDosError) return {false, ERROR_PROC_NOT_FOUND};
   const std::optional<WideText> wide = WideName(name);
   if (!wide) return kNotGbk;
   const UniqueLocal sd = DescriptorFor(protection);
@@ -175,13 +202,13 @@ OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protect
                              sd.get());
   IO_STATUS_BLOCK io{};
   HANDLE made = nullptr;
-  const NTSTATUS status = NtCreateFile(
+  const NTSTATUS status = nt.createFile(
       &made,
       FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
       &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
       FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
       nullptr, 0);
-  if (status < 0) return {false, static_cast<uint32_t>(RtlNtStatusToDosError(status))};
+  if (status < 0) return {false, static_cast<uint32_t>(nt.toDosError(status))};
   out->handle_.reset(made);
   return {true, 0};
 }
