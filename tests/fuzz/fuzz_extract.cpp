@@ -12,8 +12,9 @@
 // ending in ".rN.zip" must also give result N. Otherwise every seed is first cut at each of its
 // boundaries, then N mutated cases follow. Failing inputs are saved under --failures as
 // KIND-LABEL.zip (LABEL says the case and its mutations). Exit code 0 when no case failed.
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>  // needs windows.h first
 
 #include <algorithm>
 #include <array>
