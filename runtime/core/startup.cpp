@@ -4,6 +4,7 @@
 
 #include <float.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,9 +69,11 @@ bool CheckProgram(const ProgramHeader& program) {
   return CheckDesign(view) == DesignFault::None;
 }
 
-// The folder of the executable, in UTF-16 so that no code page can cut a name wrongly.
-std::wstring ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
+// The folder of the executable, in UTF-16 so that no code page can cut a name wrongly;
+// zero-terminated, empty when it cannot be read. A vector, not std::wstring: that would link
+// libstdc++'s whole wide-string instantiation for this one use.
+std::vector<wchar_t> ExecutableFolder() {
+  std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return {};
@@ -80,10 +83,12 @@ std::wstring ExecutableFolder() {
     }
     path.resize(path.size() * 2);
   }
-  const size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return {};
+  const auto slash = std::find(path.rbegin(), path.rend(), L'\\');
+  if (slash == path.rend()) return {};
   // "C:\setup.exe" lives in "C:\", which keeps its backslash.
-  path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);
+  const size_t at = static_cast<size_t>(path.rend() - slash) - 1;
+  path.resize(at == 2 && path[1] == L':' ? at + 1 : at);
+  path.push_back(L'\0');
   return path;
 }
 
@@ -101,8 +106,8 @@ void RestrictDllSearch() {
 void InitialiseProgram(const ProgramHeader& program) {
   if (!CheckProgram(program)) FatalError(kReasonDesignUnreadable);
   State().program = &program;
-  const std::wstring folder = ExecutableFolder();
-  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
+  const std::vector<wchar_t> folder = ExecutableFolder();
+  if (!folder.empty()) SetCurrentDirectoryW(folder.data());
 }
 
 void ResetFloatingPoint() { _controlfp(_MCW_EM | _RC_NEAR | _PC_64, _MCW_EM | _MCW_RC | _MCW_PC); }
