@@ -75,6 +75,20 @@ bool ReadRows(Decompressor& d, uint8_t* bits, size_t stride) {
   return true;
 }
 
+constexpr unsigned kWorkerStackBytes = 256 * 1024;
+
+// A 24-bit DIB section, top-down as libjpeg writes rows.
+UniqueBitmap TopDownDib24(int width, int height, void** bits) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return UniqueBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 }  // namespace
 
 Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int shownHeight) {
@@ -88,15 +102,8 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int
   const uint64_t stride = (width * 3 + 3) & ~uint64_t{3};
   if (stride * height > 0x7FFFFFFF) return picture;  // beyond what a DIB section can hold
 
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = static_cast<LONG>(width);
-  bi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, as libjpeg writes rows
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap bitmap = TopDownDib24(static_cast<int>(width), static_cast<int>(height), &bits);
   if (!bitmap || !bits) return picture;
   if (!ReadRows(d, static_cast<uint8_t*>(bits), static_cast<size_t>(stride))) return picture;
 
@@ -108,7 +115,9 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int
 
 bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int height, int depth) {
   bitmap_.reset();
-  UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
+  // 24 bits, not the display's 32: a quarter less memory, for a repaint that converts.
+  void* bits = nullptr;
+  UniqueBitmap bitmap = TopDownDib24(width, height, &bits);
   UniqueMemoryDc to(CreateCompatibleDC(target));
   UniqueMemoryDc from(CreateCompatibleDC(target));
   if (!bitmap || !to || !from) return false;
@@ -156,8 +165,11 @@ void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int width, int he
   width_ = width;
   height_ = height;
   pending_ = true;
-  // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc).
-  thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Run, this, 0, nullptr)));
+  // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc). Its
+  // stack is small (libjpeg works on the heap): Wine commits a thread's whole stack, and the
+  // program's default is 2 MiB.
+  thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(
+      nullptr, kWorkerStackBytes, Run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)));
 }
 
 unsigned __stdcall PictureWorker::Run(void* self) {

@@ -63,7 +63,7 @@ class StretchedCopy {
  private:
   bool Make(HDC target, const Picture& picture, int width, int height, int depth);
 
-  UniqueBitmap bitmap_;  // compatible with the window's DC
+  UniqueBitmap bitmap_;  // 24-bit DIB section
   int width_ = 0;
   int height_ = 0;
   int depth_ = 0;
