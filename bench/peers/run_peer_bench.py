@@ -34,9 +34,11 @@ def our_code_bytes(exe, map_file):
 
 
 def nsis_script(stage, out, with_files):
-    """A plain NSIS installer: one instfiles page, the payload's files, a closing box."""
+    """A plain NSIS installer: one instfiles page, the payload's files, a closing box; its window
+    closes once the box is answered, so that a round need not close it."""
     lines = ["Unicode true", 'Name "Velmora"', f'OutFile "{out}"', 'InstallDir "C:\\Velmora"',
-             "RequestExecutionLevel user", "SetCompressor zlib", "Page instfiles", "Section"]
+             "RequestExecutionLevel user", "SetCompressor zlib", "AutoCloseWindow true",
+             "Page instfiles", "Section"]
     if with_files:
         for root, dirs, files in os.walk(stage):
             dirs.sort()

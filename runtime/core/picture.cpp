@@ -166,8 +166,7 @@ void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int width, int he
   height_ = height;
   pending_ = true;
   // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc). Its
-  // stack is small (libjpeg works on the heap): Wine commits a thread's whole stack, and the
-  // program's default is 2 MiB.
+  // stack is small, as libjpeg works on the heap; the program's default would reserve 2 MiB.
   thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(
       nullptr, kWorkerStackBytes, Run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)));
 }
