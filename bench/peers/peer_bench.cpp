@@ -34,7 +34,7 @@ constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
 struct Task {
-  Kind kind;
+  Kind kind = Kind::Picture;
   std::string name, command;
   std::vector<double> ms;
   SIZE_T peak = 0;
@@ -201,11 +201,12 @@ int main(int argc, char** argv) {
     const size_t a = arg.find(':'), b = arg.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) return 2;
     const std::string kind = arg.substr(0, a);
-    Task t{kind == "picture" ? Kind::Picture
-           : kind == "plain" ? Kind::Plain
-           : kind == "box"   ? Kind::Box
-                             : Kind::OwnedBox,
-           arg.substr(a + 1, b - a - 1), ""};
+    Task t;
+    t.kind = kind == "picture" ? Kind::Picture
+             : kind == "plain" ? Kind::Plain
+             : kind == "box"   ? Kind::Box
+                               : Kind::OwnedBox;
+    t.name = arg.substr(a + 1, b - a - 1);
     // PATH [ARGUMENTS]: the program's path is quoted, what follows it is passed on.
     const std::string rest = arg.substr(b + 1);
     const size_t space = rest.find(' ');

@@ -6,7 +6,7 @@
 Code bytes are the file's bytes less .rsrc and less the data objects named by --exclude (matched
 by the end of the object's path, e.g. archive.S.obj=payload). Every input section of a section
 that the file holds is counted for its library (archive), or for its object when it is none;
-what no input section accounts for (headers, alignment, relocations) is listed as such.
+what no input section accounts for (headers, alignment) is listed as such.
 With --total only the code bytes are printed.
 """
 import argparse
@@ -39,6 +39,8 @@ def rsrc_bytes(exe):
 
 def part_of(path):
     """The library an input file belongs to: an archive's name, or the object's own name."""
+    if path == "dll stuff" or path.startswith("LONG "):  # what ld makes itself
+        return "made by the linker (import and relocation tables, lists)"
     m = re.match(r"^(.*\.a)\((.*)\)$", path)
     if m:
         return os.path.basename(m.group(1))
@@ -100,7 +102,7 @@ def main():
           + ", ".join(f"{n} {b:,}" for n, b in sorted(excluded.items())) + ")")
     for part, size in parts.most_common():
         print(f"  {size:>9,}  {part}")
-    print(f"  {code - sum(parts.values()):>9,}  headers, alignment, relocations")
+    print(f"  {code - sum(parts.values()):>9,}  headers and alignment")
     return 0
 
 

@@ -203,4 +203,11 @@ void PictureWorker::Take(Picture* picture, StretchedCopy* stretched) {
   *stretched = std::exchange(stretched_, StretchedCopy());
 }
 
+void PictureWorker::Abandon() {
+  Finish();
+  pending_ = false;
+  picture_ = Picture();
+  stretched_ = StretchedCopy();
+}
+
 }  // namespace rt

@@ -90,6 +90,8 @@ class PictureWorker {
   // Waits for the work (doing it here if no worker ran it) and hands over its results; later
   // calls hand over empty ones.
   void Take(Picture* picture, StretchedCopy* stretched);
+  // Waits for a worker still running and drops its results and any work not done.
+  void Abandon();
 
  private:
   static unsigned __stdcall Run(void* self);

@@ -304,7 +304,7 @@ void RuntimeWindow::OnDestroy() {
 void RuntimeWindow::OnNcDestroy() {
   SetWindowLongPtrA(window_.release(), GWLP_USERDATA, 0);
   lastFocus_ = nullptr;
-  pictureWorker_.Take(&picture_, &stretched_);  // a worker still running ends first
+  pictureWorker_.Abandon();  // a worker still running ends first
   stretched_ = StretchedCopy();
   picture_ = Picture();
   smallIcon_.reset();
