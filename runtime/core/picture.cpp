@@ -77,6 +77,21 @@ bool ReadRows(Decompressor& d, uint8_t* bits, size_t stride) {
 
 constexpr unsigned kWorkerStackBytes = 256 * 1024;
 
+// The screen's DC, from GetDC for one scope.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // A 24-bit DIB section, top-down as libjpeg writes rows.
 UniqueBitmap TopDownDib24(int width, int height, void** bits) {
   BITMAPINFO bi{};
@@ -179,11 +194,9 @@ unsigned __stdcall PictureWorker::Run(void* self) {
 void PictureWorker::Work() {
   picture_ = Picture::Decode(bytes_, size_, width_, height_);
   if (picture_.empty()) return;
-  // The screen's DC: a window's DC has the same format, so the copy is compatible with it.
-  HDC screen = GetDC(nullptr);
-  if (!screen) return;
-  stretched_.Prepare(screen, picture_, width_, height_);
-  ReleaseDC(nullptr, screen);
+  // The screen's DC has the depth of the window's, which picks the stretch mode.
+  ScreenDc screen;
+  if (screen.get()) stretched_.Prepare(screen.get(), picture_, width_, height_);
 }
 
 void PictureWorker::Finish() {
