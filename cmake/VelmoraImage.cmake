@@ -4,8 +4,12 @@
 # does, from the linker's map. lld and the Microsoft linker need no help.
 function(velmora_load_config target)
   target_link_libraries(${target} PRIVATE velmora_load_config)
+  if(MINGW)
+    # Nothing refers to the structure: kept by name when the link drops unreferenced sections.
+    target_link_options(${target} PRIVATE "-Wl,--require-defined=__load_config_used")
+  endif()
   if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    set(map "$<TARGET_FILE:${target}>.map")
     target_link_options(${target} PRIVATE "-Wl,-Map=${map}")
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/set_load_config.py"

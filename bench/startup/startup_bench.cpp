@@ -82,7 +82,8 @@ std::vector<POINT> SamplePoints(int width, int height) {
 // The picture decoded and stretched onto `width` x `height` as the installer paints it.
 Expectation PictureExpectation(int width, int height) {
   Expectation e;
-  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const rt::Picture picture =
+      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
   rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
@@ -205,10 +206,15 @@ double MedianMs(int n, F&& f) {
 
 // Decoding, stretching and a BitBlt of a client-sized bitmap, in this process.
 void InProcess(int width, int height) {
-  const double decode = MedianMs(5, [] {
+  const double whole = MedianMs(5, [] {
     rt::Picture p = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
   });
-  const rt::Picture picture = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const double decode = MedianMs(5, [&] {
+    rt::Picture p =
+        rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  });
+  const rt::Picture picture =
+      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
   rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
@@ -228,8 +234,8 @@ void InProcess(int width, int height) {
       GdiFlush();
     });
   }
-  std::printf("picture %dx%d: decode %.1f ms (median of 5)\n", picture.width(), picture.height(),
-              decode);
+  std::printf("picture decoded for %dx%d at %dx%d: %.1f ms; at full size: %.1f ms (medians of 5)\n",
+              width, height, picture.width(), picture.height(), decode, whole);
   std::printf(
       "stretch onto %dx%d (mode of this screen): %.1f ms; BitBlt of that client area: %.2f ms\n",
       width, height, stretch, blit);
@@ -277,13 +283,15 @@ int main(int argc, char** argv) {
   std::vector<double> a, b, repaintA, repaintB, ratios;
   SIZE_T peakA = 0, peakB = 0;
   int clientW = 0, clientH = 0;
+  Expectation picture;  // worked out once, in the dropped first round, outside the timing
   for (int i = 0; i < rounds + 1; ++i) {  // the first round warms Wine's caches and is dropped
     const Run ri = Once(
         installer,
         [&](int w, int h) {
+          if (w != clientW || h != clientH) picture = PictureExpectation(w, h);
           clientW = w;
           clientH = h;
-          return PictureExpectation(w, h);
+          return picture;
         },
         20);
     const Run rp = Once(plain, PlainExpectation, 20);

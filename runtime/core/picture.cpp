@@ -1,7 +1,10 @@
 #include "runtime/core/picture.h"
 
+#include <process.h>
+
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -20,15 +23,26 @@ void ErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void NoMessage(j_common_ptr) {}  // a GUI program has nowhere to print warnings
+// A GUI program has nowhere to print warnings or traces. libjpeg's standard error manager is not
+// used: its message table and formatting would be linked for messages never shown.
+void NoMessage(j_common_ptr) {}
+void NoEmit(j_common_ptr, int) {}
+void NoFormat(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+void Reset(j_common_ptr info) {
+  info->err->num_warnings = 0;
+  info->err->msg_code = 0;
+}
 
 // Owns one jpeg_decompress_struct; not movable, as libjpeg keeps a pointer to the error manager.
 class Decompressor {
  public:
   Decompressor() {
-    info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = ErrorExit;
+    error.pub.emit_message = NoEmit;
     error.pub.output_message = NoMessage;
+    error.pub.format_message = NoFormat;
+    error.pub.reset_error_mgr = Reset;
+    info.err = &error.pub;
   }
   ~Decompressor() { jpeg_destroy_decompress(&info); }  // safe after any error, and if never created
   Decompressor(const Decompressor&) = delete;
@@ -38,12 +52,15 @@ class Decompressor {
   ErrorManager error{};
 };
 
-bool Start(Decompressor& d, const uint8_t* bytes, uint32_t size) {
+bool Start(Decompressor& d, const uint8_t* bytes, uint32_t size, int width, int height) {
   if (setjmp(d.error.jump)) return false;
   jpeg_create_decompress(&d.info);
   jpeg_mem_src(&d.info, bytes, size);
   jpeg_read_header(&d.info, TRUE);
   d.info.out_color_space = JCS_EXT_BGR;  // the byte order of a 24-bit DIB
+  d.info.scale_num = static_cast<unsigned>(DecodeEighths(
+      static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height), width, height));
+  d.info.scale_denom = 8;
   jpeg_start_decompress(&d.info);
   return true;
 }
@@ -58,28 +75,35 @@ bool ReadRows(Decompressor& d, uint8_t* bits, size_t stride) {
   return true;
 }
 
+constexpr unsigned kWorkerStackBytes = 256 * 1024;
+
+// A 24-bit DIB section, top-down as libjpeg writes rows.
+UniqueBitmap TopDownDib24(int width, int height, void** bits) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return UniqueBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 }  // namespace
 
-Picture Picture::Decode(const uint8_t* bytes, uint32_t size) {
+Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int shownHeight) {
   Picture picture;
   if (!bytes || size == 0) return picture;
   Decompressor d;
-  if (!Start(d, bytes, size)) return picture;
+  if (!Start(d, bytes, size, shownWidth, shownHeight)) return picture;
   if (d.info.output_components != 3) return picture;
 
   const uint64_t width = d.info.output_width, height = d.info.output_height;
   const uint64_t stride = (width * 3 + 3) & ~uint64_t{3};
   if (stride * height > 0x7FFFFFFF) return picture;  // beyond what a DIB section can hold
 
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = static_cast<LONG>(width);
-  bi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down, as libjpeg writes rows
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  UniqueBitmap bitmap = TopDownDib24(static_cast<int>(width), static_cast<int>(height), &bits);
   if (!bitmap || !bits) return picture;
   if (!ReadRows(d, static_cast<uint8_t*>(bits), static_cast<size_t>(stride))) return picture;
 
@@ -91,7 +115,9 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size) {
 
 bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int height, int depth) {
   bitmap_.reset();
-  UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
+  // 24 bits, not the display's 32: a quarter less memory, for a repaint that converts.
+  void* bits = nullptr;
+  UniqueBitmap bitmap = TopDownDib24(width, height, &bits);
   UniqueMemoryDc to(CreateCompatibleDC(target));
   UniqueMemoryDc from(CreateCompatibleDC(target));
   if (!bitmap || !to || !from) return false;
@@ -114,19 +140,72 @@ bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int heig
   return true;
 }
 
-bool StretchedCopy::Paint(HDC target, const Picture& picture, int width, int height,
-                          const RECT& area) {
+bool StretchedCopy::Prepare(HDC target, const Picture& picture, int width, int height) {
   if (picture.empty() || width <= 0 || height <= 0) return false;
   const int depth = GetDeviceCaps(target, BITSPIXEL) * GetDeviceCaps(target, PLANES);
-  if (!bitmap_ || width != width_ || height != height_ || depth != depth_) {
-    if (!Make(target, picture, width, height, depth)) return false;
-  }
+  if (bitmap_ && width == width_ && height == height_ && depth == depth_) return true;
+  return Make(target, picture, width, height, depth);
+}
+
+bool StretchedCopy::Paint(HDC target, const Picture& picture, int width, int height,
+                          const RECT& area) {
+  if (!Prepare(target, picture, width, height)) return false;
   UniqueMemoryDc from(CreateCompatibleDC(target));
   if (!from) return false;
   ScopedSelect select(from.get(), bitmap_.get());
   if (!select.ok()) return false;
   return BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top,
                 from.get(), area.left, area.top, SRCCOPY) != FALSE;
+}
+
+void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int width, int height) {
+  Finish();
+  bytes_ = bytes;
+  size_ = size;
+  width_ = width;
+  height_ = height;
+  pending_ = true;
+  // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc). Its
+  // stack is small, as libjpeg works on the heap; the program's default would reserve 2 MiB.
+  thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(
+      nullptr, kWorkerStackBytes, Run, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)));
+}
+
+unsigned __stdcall PictureWorker::Run(void* self) {
+  static_cast<PictureWorker*>(self)->Work();
+  return 0;
+}
+
+void PictureWorker::Work() {
+  picture_ = Picture::Decode(bytes_, size_, width_, height_);
+  if (picture_.empty()) return;
+  // The screen's DC has the depth of the window's, which picks the stretch mode.
+  const UniqueScreenDc screen(GetDC(nullptr));
+  if (screen.get()) stretched_.Prepare(screen.get(), picture_, width_, height_);
+}
+
+void PictureWorker::Finish() {
+  if (!thread_) return;
+  WaitForSingleObject(thread_.get(), INFINITE);
+  thread_.reset();
+}
+
+void PictureWorker::Take(Picture* picture, StretchedCopy* stretched) {
+  if (thread_) {
+    Finish();
+  } else if (pending_) {
+    Work();  // no thread could be started
+  }
+  pending_ = false;
+  *picture = std::exchange(picture_, Picture());
+  *stretched = std::exchange(stretched_, StretchedCopy());
+}
+
+void PictureWorker::Abandon() {
+  Finish();
+  pending_ = false;
+  picture_ = Picture();
+  stretched_ = StretchedCopy();
 }
 
 }  // namespace rt

@@ -1,5 +1,6 @@
-// The background picture of a window: a JPEG decoded once into a DIB section, and its copy
-// stretched to the client area, kept so that a repaint is a plain BitBlt.
+// The background picture of a window: a JPEG decoded once into a DIB section at the size it is
+// shown, and its copy stretched to the client area, kept so that a repaint is a plain BitBlt.
+// Both are made on a worker started with the window, which the first paint waits for.
 #pragma once
 
 #include <windows.h>
@@ -14,10 +15,27 @@ namespace rt {
 // per pixel and below (or an unreadable depth) COLORONCOLOR drops rows and columns instead.
 inline int StretchModeFor(int bitsPerPixel) { return bitsPerPixel > 16 ? HALFTONE : COLORONCOLOR; }
 
+// libjpeg decodes at M/8 of the full size. For a picture stretched onto width x height: the
+// smallest M whose picture still covers the area, and one eighth more, as at the smallest the
+// stretch has too little left to average (a 2480 x 1854 picture onto 798 x 593, against its full
+// decode stretched the same way: 0.82-0.92 mean difference per channel at 3/8, 0.42-0.46 at
+// 4/8). 8 for no area.
+inline int DecodeEighths(int pictureWidth, int pictureHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return 8;
+  for (int m = 1; m < 8; ++m) {
+    // libjpeg rounds the scaled size up.
+    const int w = (pictureWidth * m + 7) / 8, h = (pictureHeight * m + 7) / 8;
+    if (w >= width && h >= height) return m + 1;
+  }
+  return 8;
+}
+
 class Picture {
  public:
-  // The picture in `bytes`, or an empty one when they do not decode.
-  static Picture Decode(const uint8_t* bytes, uint32_t size);
+  // The picture in `bytes`, decoded for being stretched onto shownWidth x shownHeight
+  // (DecodeEighths), or at its full size when both are 0; empty when the bytes do not decode.
+  static Picture Decode(const uint8_t* bytes, uint32_t size, int shownWidth = 0,
+                        int shownHeight = 0);
 
   Picture() = default;
   bool empty() const { return !bitmap_; }
@@ -35,6 +53,9 @@ class Picture {
 // stretch a paint would do, and made again only when the size or the depth changes.
 class StretchedCopy {
  public:
+  // Makes the copy for a client area of width x height on DCs like `target`, unless it is made
+  // for that size and depth already; false when the picture cannot be drawn.
+  bool Prepare(HDC target, const Picture& picture, int width, int height);
   // Paints `area` of the client area (0, 0, width, height) on `target` with the whole picture
   // stretched onto it; false when the picture cannot be drawn.
   bool Paint(HDC target, const Picture& picture, int width, int height, const RECT& area);
@@ -42,10 +63,44 @@ class StretchedCopy {
  private:
   bool Make(HDC target, const Picture& picture, int width, int height, int depth);
 
-  UniqueBitmap bitmap_;  // compatible with the window's DC
+  UniqueBitmap bitmap_;  // 24-bit DIB section
   int width_ = 0;
   int height_ = 0;
   int depth_ = 0;
+};
+
+// Decodes a picture and stretches it onto a client area of the given size on a thread of its
+// own, so that this work overlaps the window's creation. The worker shares nothing but the
+// read-only bytes; its results are taken only after it has ended.
+class PictureWorker {
+ public:
+  PictureWorker() = default;
+  ~PictureWorker() { Finish(); }  // never leaves the worker running
+  PictureWorker(const PictureWorker&) = delete;
+  PictureWorker& operator=(const PictureWorker&) = delete;
+
+  // Starts the work for `bytes` (which outlive the worker) shown on width x height. Without a
+  // thread the work is left to Take.
+  void Start(const uint8_t* bytes, uint32_t size, int width, int height);
+  // Waits for the work (doing it here if no worker ran it) and hands over its results; later
+  // calls hand over empty ones.
+  void Take(Picture* picture, StretchedCopy* stretched);
+  // Waits for a worker still running and drops its results and any work not done.
+  void Abandon();
+
+ private:
+  static unsigned __stdcall Run(void* self);
+  void Work();
+  void Finish();
+
+  UniqueHandle thread_;
+  const uint8_t* bytes_ = nullptr;  // not owned
+  uint32_t size_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool pending_ = false;  // started and not yet taken
+  Picture picture_;
+  StretchedCopy stretched_;
 };
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 
 #include <float.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

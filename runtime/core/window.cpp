@@ -67,6 +67,7 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
                                                    const WindowDesign& design,
                                                    DestroyedCallback destroyed) {
   std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
+  window->StartPicture();
   if (!window->Build() || !window->CreateComponents()) return nullptr;
   window->Show();
   return window;
@@ -175,12 +176,22 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
   if (brush) FillRect(dc, &area, brush.get());
 }
 
+// The picture is decoded and stretched while the window is being made, for the client area that
+// the design's outer size leaves inside the frame of its style.
+void RuntimeWindow::StartPicture() {
+  const WindowProperties& p = design_.properties;
+  if (!p.picture || !p.pictureSize) return;
+  RECT frame{};
+  AdjustWindowRectEx(&frame, WindowStyle(p), FALSE, 0);
+  pictureWorker_.Start(p.picture, *p.pictureSize, p.width - (frame.right - frame.left),
+                       p.height - (frame.bottom - frame.top));
+}
+
 void RuntimeWindow::OnPaint() {
   PaintScope paint(Handle());
-  const WindowProperties& p = design_.properties;
-  if (!pictureDecoded_) {
-    pictureDecoded_ = true;
-    if (p.picture && p.pictureSize) picture_ = Picture::Decode(p.picture, *p.pictureSize);
+  if (!pictureTaken_) {
+    pictureTaken_ = true;
+    pictureWorker_.Take(&picture_, &stretched_);
   }
   RECT client{};
   GetClientRect(Handle(), &client);
@@ -288,6 +299,7 @@ void RuntimeWindow::OnDestroy() {
 void RuntimeWindow::OnNcDestroy() {
   SetWindowLongPtrW(window_.release(), GWLP_USERDATA, 0);
   lastFocus_ = nullptr;
+  pictureWorker_.Abandon();  // a worker still running ends first
   stretched_ = StretchedCopy();
   picture_ = Picture();
   smallIcon_.reset();

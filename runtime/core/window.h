@@ -57,6 +57,7 @@ class RuntimeWindow final : public EventSink, public Component {
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void StartPicture();
   void OnPaint();
   void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnSetFocus();
@@ -77,8 +78,9 @@ class RuntimeWindow final : public EventSink, public Component {
   UniqueIcon smallIcon_;
   UniqueWindow window_;
   std::vector<Part> parts_;
+  PictureWorker pictureWorker_;  // started at loading, taken by the first paint
   Picture picture_;
-  bool pictureDecoded_ = false;  // tried once, on the first paint
+  bool pictureTaken_ = false;
   StretchedCopy stretched_;
   HWND lastFocus_ = nullptr;  // not owned: the control that had the focus at deactivation
 };

@@ -17,6 +17,8 @@
 
 #include <psapi.h>
 
+#include <psapi.h>  // needs windows.h first
+
 #include <algorithm>
 #include <array>
 #include <cstdio>

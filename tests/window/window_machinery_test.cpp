@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,15 +238,95 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
 
 namespace {
 
-TEST(PictureDecode, TheBackgroundPictureAndBytesThatAreNoPicture) {
+// The picture stretched onto width x height as a paint does it, as 32-bit pixels.
+std::vector<uint32_t> Stretched(const rt::Picture& picture, int width, int height) {
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
+  if (!target || !bits || !to || !from) return {};
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+               SRCCOPY);
+  }
+  memcpy(pixels.data(), bits, pixels.size() * 4);
+  return pixels;
+}
+
+// Decoded at the size it is shown, the picture on the client area stays within a bound of the
+// full decode stretched the same way: mean difference at most 0.5 per channel, and at least
+// 98.5 % of the pixels within 8 in every channel.
+TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheFullDecode) {
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  const int width = client.right, height = client.bottom;
   const rt::Picture whole = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const rt::Picture shown =
+      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
   ASSERT_FALSE(whole.empty());
-  EXPECT_EQ(whole.width(), 2480);
-  EXPECT_EQ(whole.height(), 1854);
+  ASSERT_FALSE(shown.empty());
+  const int eighths = rt::DecodeEighths(whole.width(), whole.height(), width, height);
+  EXPECT_LT(eighths, 8);
+  EXPECT_EQ(shown.width(), (whole.width() * eighths + 7) / 8);
+  EXPECT_EQ(shown.height(), (whole.height() * eighths + 7) / 8);
+  EXPECT_GE(shown.width(), width);
+  EXPECT_GE(shown.height(), height);
   BITMAP bm{};
-  ASSERT_TRUE(GetObjectW(whole.bitmap(), sizeof bm, &bm));
+  ASSERT_TRUE(GetObjectW(shown.bitmap(), sizeof bm, &bm));
   EXPECT_EQ(bm.bmBitsPixel, 24);
 
+  const std::vector<uint32_t> a = Stretched(whole, width, height);
+  const std::vector<uint32_t> b = Stretched(shown, width, height);
+  ASSERT_EQ(a.size(), size_t(width) * height);
+  ASSERT_EQ(b.size(), a.size());
+  double sum[3] = {};
+  size_t within = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    bool inBound = true;
+    for (int c = 0; c < 3; ++c) {
+      const int d = std::abs(int((a[i] >> (8 * c)) & 0xFF) - int((b[i] >> (8 * c)) & 0xFF));
+      sum[c] += d;
+      inBound = inBound && d <= 8;
+    }
+    within += inBound;
+  }
+  const double n = double(a.size()), share = 100.0 * double(within) / n;
+  std::printf(
+      "decoded at %d/8 (%dx%d) onto %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% "
+      "of pixels within 8\n",
+      eighths, shown.width(), shown.height(), width, height, sum[0] / n, sum[1] / n, sum[2] / n,
+      share);
+  for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c;
+  EXPECT_GE(share, 98.5);
+}
+
+TEST(PictureDecode, TheScaleForTheShownSize) {
+  const struct {
+    const char* name;
+    int pictureWidth, pictureHeight, width, height, eighths;
+  } cases[] = {
+      {"3/8 covers 798x593: one eighth more", 2480, 1854, 798, 593, 4},
+      {"1/8 covers: 2/8", 2480, 1854, 300, 200, 2},
+      {"rounded up, 1/8 of 2481 is 311", 2481, 1854, 311, 10, 2},
+      {"7/8 is the smallest to cover: full size", 2480, 1854, 2100, 1500, 8},
+      {"larger than the picture: full size", 2480, 1854, 3000, 2000, 8},
+      {"no area: full size", 2480, 1854, 0, 0, 8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rt::DecodeEighths(c.pictureWidth, c.pictureHeight, c.width, c.height), c.eighths)
+        << c.name;
+  }
+}
+
+TEST(PictureDecode, BytesThatAreNoPicture) {
   const uint8_t garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
   const uint8_t soiOnly[] = {0xFF, 0xD8};
   const struct {

@@ -1,0 +1,227 @@
+// The peer benchmark's measuring side, run under Wine: programs started in turn, round after
+// round, each timed from CreateProcess and its peak private memory read at that moment.
+//
+//   peer_bench ROUNDS TASK...     a TASK is KIND:NAME:PATH (a Unix or Windows path)
+//     picture   until the client area shows the background picture (the installer)
+//     plain     until the client area shows the bare window's colour
+//     box       until a message box of the process is up; it is then answered
+//     owned-box the same, for a box owned by the program's window (NSIS's own window is a dialog)
+//
+// Prints "NAME ms MS..." (each round's time, in the order of the rounds) and "NAME peak_kib MAX"
+// lines for run_peer_bench.py.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/common/bench_common.h"
+#include "resources/picture.h"
+#include "runtime/core/picture.h"
+#include "runtime/win32/handles.h"
+#include "tests/support/paths.h"
+#include "tests/support/process.h"
+
+namespace {
+
+constexpr COLORREF kPlainColour = RGB(40, 120, 200);  // bench/startup/plain_window.cpp
+constexpr DWORD kTimeoutMs = 30000;
+constexpr int kTolerance = 8;
+constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
+
+enum class Kind { Picture, Plain, Box, OwnedBox };
+
+struct Task {
+  Kind kind = Kind::Picture;
+  std::string name, command;
+  std::vector<double> ms;
+  SIZE_T peak = 0;
+  // What a complete paint shows, worked out once (in the dropped first round) for a client size.
+  SIZE client{0, 0};
+  std::vector<POINT> points;
+  std::vector<COLORREF> scaled, whole;
+};
+
+std::vector<POINT> SamplePoints(int width, int height) {
+  std::vector<POINT> points;
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      const POINT p{width * i / 5, height * j / 5};
+      if (p.x < kButtonLeft || p.y < kButtonTop) points.push_back(p);
+    }
+  }
+  points.push_back({2, 2});
+  return points;
+}
+
+// The colours at `points` of the picture stretched onto width x height after a decode for that
+// size, or after a full decode (as programs built before the scaled decode paint it).
+std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width, int height,
+                                     bool whole) {
+  const rt::Picture picture =
+      whole ? rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize)
+            : rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  std::vector<COLORREF> colours;
+  HDC screen = GetDC(nullptr);
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  {
+    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
+    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL)));
+    SetBrushOrgEx(to.get(), 0, 0, nullptr);
+    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
+               SRCCOPY);
+    for (POINT p : points) colours.push_back(GetPixel(to.get(), p.x, p.y));
+  }
+  ReleaseDC(nullptr, screen);
+  return colours;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= kTolerance &&
+         std::abs(GetGValue(a) - GetGValue(b)) <= kTolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= kTolerance;
+}
+
+struct Search {
+  DWORD process;
+  Kind kind;
+  HWND found;
+};
+
+BOOL CALLBACK Find(HWND window, LPARAM param) {
+  auto* s = reinterpret_cast<Search*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != s->process || !IsWindowVisible(window)) return TRUE;
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  const bool dialog = std::string(name) == "#32770";
+  const bool owned = GetWindow(window, GW_OWNER) != nullptr;
+  bool match = true;
+  if (s->kind == Kind::Box) match = dialog;
+  if (s->kind == Kind::OwnedBox) match = dialog && owned;
+  if (!match) return TRUE;
+  s->found = window;
+  return FALSE;
+}
+
+SIZE_T PeakPrivate(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+    return 0;
+  }
+  return m.PeakPagefileUsage;
+}
+
+// One start of the task's program: true when what it waits for was seen.
+bool Once(Task& task) {
+  const double start = bench::NowMs();
+  const support::StartedProcess pi = support::StartProcess(task.command);
+  if (!pi) {
+    std::fprintf(stderr, "cannot start %s (error %lu)\n", task.command.c_str(), GetLastError());
+    return false;
+  }
+  Search search{pi.id, task.kind, nullptr};
+  const std::vector<POINT>& points = task.points;
+  const std::vector<COLORREF>&scaled = task.scaled, &whole = task.whole;
+  bool seen = false;
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  while (!seen && bench::NowMs() - start < kTimeoutMs &&
+         WaitForSingleObject(pi.process.get(), 0) == WAIT_TIMEOUT) {
+    if (!search.found) {
+      EnumWindows(Find, reinterpret_cast<LPARAM>(&search));
+      if (!search.found) continue;
+      RECT c{};
+      GetClientRect(search.found, &c);
+      if (c.right != task.client.cx || c.bottom != task.client.cy) {
+        task.client = {c.right, c.bottom};
+        task.points = SamplePoints(c.right, c.bottom);
+        if (task.kind == Kind::Picture) {
+          task.scaled = PictureColours(task.points, c.right, c.bottom, false);
+          task.whole = PictureColours(task.points, c.right, c.bottom, true);
+        } else {
+          task.scaled = task.whole = std::vector<COLORREF>(task.points.size(), kPlainColour);
+        }
+      }
+    }
+    if (task.kind == Kind::Box || task.kind == Kind::OwnedBox) {
+      seen = true;
+      break;
+    }
+    POINT origin{0, 0};
+    ClientToScreen(search.found, &origin);
+    bool asScaled = true, asWhole = true;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const COLORREF c = GetPixel(screen.get(), origin.x + points[i].x, origin.y + points[i].y);
+      asScaled = asScaled && Near(c, scaled[i]);
+      asWhole = asWhole && Near(c, whole[i]);
+    }
+    seen = asScaled || asWhole;
+  }
+  const double ms = bench::NowMs() - start;
+  if (seen) {
+    task.ms.push_back(ms);
+    task.peak = std::max(task.peak, PeakPrivate(pi.process.get()));
+  }
+  if (search.found) {
+    if (task.kind == Kind::Picture || task.kind == Kind::Plain) {
+      PostMessageA(search.found, WM_CLOSE, 0, 0);
+    } else {
+      PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+    }
+  }
+  if (WaitForSingleObject(pi.process.get(), kTimeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.process.get(), 1);
+  }
+  return seen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: peer_bench ROUNDS KIND:NAME:PATH...\n");
+    return 2;
+  }
+  const int rounds = std::max(1, std::atoi(argv[1]));
+  std::vector<Task> tasks;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t a = arg.find(':'), b = arg.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return 2;
+    const std::string kind = arg.substr(0, a);
+    Task t;
+    t.kind = kind == "picture" ? Kind::Picture
+             : kind == "plain" ? Kind::Plain
+             : kind == "box"   ? Kind::Box
+                               : Kind::OwnedBox;
+    t.name = arg.substr(a + 1, b - a - 1);
+    // PATH [ARGUMENTS]: the program's path is quoted, what follows it is passed on.
+    const std::string rest = arg.substr(b + 1);
+    const size_t space = rest.find(' ');
+    t.command = "\"" + support::WindowsPath(rest.substr(0, space)) + "\"" +
+                (space == std::string::npos ? "" : rest.substr(space));
+    tasks.push_back(t);
+  }
+  for (int r = 0; r < rounds + 1; ++r) {  // the first round warms Wine's caches and is dropped
+    for (Task& t : tasks) {
+      if (!Once(t)) {
+        std::fprintf(stderr, "%s: nothing seen in round %d\n", t.name.c_str(), r);
+        return 1;
+      }
+      if (r == 0) t.ms.clear();
+    }
+  }
+  for (const Task& t : tasks) {
+    std::printf("%s ms", t.name.c_str());
+    for (double ms : t.ms) std::printf(" %.2f", ms);
+    std::printf("\n%s peak_kib %lu\n", t.name.c_str(), static_cast<unsigned long>(t.peak / 1024));
+  }
+  return 0;
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The installer beside its peers, in one table: a bare window of the same size, and a plain NSIS
+installer of the same payload files, which makensis builds here and now.
+
+    run_peer_bench.py --build BUILD --stage PAYLOAD_STAGE [--before DIR] [--rounds N]
+
+For each: code bytes (bench/size/code_size.py for ours, makensis's own count of its engine and
+script for NSIS), start to first complete paint, peak private memory (with the window painted;
+for NSIS at its finish box), install alone (until the closing box, less a run with nothing to
+install). --before DIR adds a build of the installer from before a change (VelmoraSetup.exe with
+its .map, install_host.exe), measured in the same rounds.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, "bench", "size"))
+import code_size  # noqa: E402
+
+EXCLUDE = {"payload_archive.cpp.obj": "payload", "background.cpp.obj": "picture"}
+
+
+def our_code_bytes(exe, map_file):
+    parts = code_size.sizes(map_file)
+    excluded = code_size.rsrc_bytes(exe)
+    for part in list(parts):
+        if any(part.endswith(obj) for obj in EXCLUDE):
+            excluded += parts.pop(part)
+    return os.path.getsize(exe) - excluded
+
+
+def nsis_script(stage, out, with_files):
+    """A plain NSIS installer: one instfiles page, the payload's files, a closing box; its window
+    closes once the box is answered, so that a round need not close it."""
+    lines = ["Unicode true", 'Name "Velmora"', f'OutFile "{out}"', 'InstallDir "C:\\Velmora"',
+             "RequestExecutionLevel user", "SetCompressor zlib", "AutoCloseWindow true",
+             "Page instfiles", "Section"]
+    if with_files:
+        for root, dirs, files in os.walk(stage):
+            dirs.sort()
+            rel = os.path.relpath(root, stage)
+            lines.append('  SetOutPath "$INSTDIR%s"' % ("" if rel == "." else "\\" + rel.replace("/", "\\")))
+            lines += ['  File "%s"' % os.path.join(root, f) for f in sorted(files)]
+    lines += ['  MessageBox MB_OK "done"', "SectionEnd"]
+    return "\n".join(lines) + "\n"
+
+
+def make_nsis(stage, folder, name, with_files):
+    script = os.path.join(folder, name + ".nsi")
+    exe = os.path.join(folder, name + ".exe")
+    with open(script, "w", encoding="utf-8-sig") as f:
+        f.write(nsis_script(stage, exe, with_files))
+    out = subprocess.run(["makensis", "-NOCD", script], capture_output=True, text=True, check=True).stdout
+    header = int(re.search(r"EXE header size:\s+(\d+)", out).group(1))
+    code = int(re.search(r"Install code:\s+(\d+)", out).group(1))
+    return exe, header + code
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--stage", required=True, help="the staged payload folder (its Velmora/)")
+    ap.add_argument("--before")
+    ap.add_argument("--rounds", type=int, default=9)
+    args = ap.parse_args()
+    b = os.path.abspath(args.build)
+    folder = os.path.join(b, "bench", "peers", "nsis")
+    os.makedirs(folder, exist_ok=True)
+    nsis_full, nsis_code = make_nsis(args.stage, folder, "nsis_setup", True)
+    nsis_empty, _ = make_nsis(args.stage, folder, "nsis_empty", False)
+
+    ours = os.path.join(b, "app", "VelmoraSetup.exe")
+    host = os.path.join(b, "tests", "install", "install_host.exe")
+    bare = os.path.join(b, "bench", "startup", "plain_window.exe")
+    tasks = [f"picture:ours:{ours}", f"plain:bare:{bare}", f"box:ours_install:{host}",
+             f"box:ours_box:{host} --box-only", f"owned-box:nsis_install:{nsis_full}",
+             f"owned-box:nsis_empty:{nsis_empty}"]
+    code = {"ours": our_code_bytes(ours, ours + ".map"), "bare": os.path.getsize(bare),
+            "nsis": nsis_code}
+    if args.before:
+        before = os.path.abspath(args.before)
+        exe = os.path.join(before, "VelmoraSetup.exe")
+        tasks += [f"picture:before:{exe}", f"box:before_install:{os.path.join(before, 'install_host.exe')}",
+                  f"box:before_box:{os.path.join(before, 'install_host.exe')} --box-only"]
+        code["before"] = our_code_bytes(exe, os.path.join(before, "VelmoraSetup.exe.map"))
+
+    env = dict(os.environ, VELMORA_DESKTOP=os.environ.get("VELMORA_DESKTOP", "1920x1080"))
+    run = subprocess.run([os.path.join(TOP, "scripts", "wine-test"),
+                          os.path.join(b, "bench", "peers", "peer_bench.exe"), str(args.rounds)] + tasks,
+                         capture_output=True, text=True, env=env)
+    if run.returncode != 0:
+        sys.stderr.write(run.stdout + run.stderr)
+        return 1
+    runs, peak = {}, {}
+    for line in run.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] == "ms":
+            runs[parts[0]] = [float(v) for v in parts[2:]]
+        elif len(parts) == 3 and parts[1] == "peak_kib":
+            peak[parts[0]] = float(parts[2]) / 1024
+
+    def median(values):
+        v = sorted(values)
+        n = len(v)
+        return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+
+    def install(full, empty):  # each round: the run with everything less the run with nothing
+        return [a - b for a, b in zip(runs[full], runs[empty])]
+
+    rows = {}  # name: (code bytes, first paint runs, peak MiB, install runs)
+    if args.before:
+        rows["before"] = (code["before"], runs["before"], peak["before"],
+                          install("before_install", "before_box"))
+    rows["ours"] = (code["ours"], runs["ours"], peak["ours"], install("ours_install", "ours_box"))
+    rows["bare window"] = (code["bare"], runs["bare"], peak["bare"], None)
+    rows["NSIS"] = (code["nsis"], None, peak["nsis_install"], install("nsis_install", "nsis_empty"))
+
+    print(f"medians of {args.rounds} rounds under Wine, side by side; peak private memory is the"
+          " largest seen; ratios are medians of the rounds' ratios")
+    print(f"{'':14}{'code bytes':>12}{'first paint ms':>16}{'peak MiB':>10}{'install ms':>12}")
+    for name, (c, paint, mem, inst) in rows.items():
+        p = "" if paint is None else f"{median(paint):.1f}"
+        i = "" if inst is None else f"{median(inst):.1f}"
+        print(f"{name:14}{c:>12,}{p:>16}{mem:>10.1f}{i:>12}")
+    bare, nsis = rows["bare window"], rows["NSIS"]
+    for name in [n for n in rows if n in ("before", "ours")]:
+        c, paint, mem, inst = rows[name]
+        paint_ratio = median([a / b for a, b in zip(paint, bare[1])])
+        install_ratio = median([a / b for a, b in zip(inst, nsis[3])])
+        print(f"{name}: first paint / bare window {paint_ratio:.2f}; peak memory {mem - bare[2]:+.1f} "
+              f"MiB above the bare window, / NSIS {mem / nsis[2]:.2f}; code bytes / NSIS "
+              f"{c / nsis[0]:.2f}; install alone / NSIS {install_ratio:.2f}")
+    print("code bytes of ours by library:")
+    subprocess.run([sys.executable, os.path.join(TOP, "bench", "size", "code_size.py"), ours,
+                    ours + ".map"] + [f"--exclude={o}={n}" for o, n in EXCLUDE.items()], check=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
