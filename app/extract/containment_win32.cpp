@@ -51,7 +51,7 @@ const Containment::Place* Containment::Destination(const std::string& destinatio
     std::optional<std::string> resolved = ResolvedPath(held);
     if (!resolved) return nullptr;
     destination_ = Place{WithTrailingBackslash(*normalised, lead), std::move(*resolved)};
-    held_.emplace(destination_->normalised, std::move(held));
+    held_.emplace_back(destination_->normalised, std::move(held));
   }
   return destination_ ? &*destination_ : nullptr;
 }
@@ -76,7 +76,7 @@ bool Containment::InPlace(const File& file, std::string_view normalised,
 // and held. Its parent, `parent`, is held already.
 Containment::Level Containment::HoldLevel(const std::string& parent, const std::string& level,
                                           bool top, bool make, const LeadBytes& lead) {
-  if (held_.count(level)) return Level::kHeld;
+  if (Held(level)) return Level::kHeld;
   File folder;
   const rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
   rt::Found found = rt::Found::kNothing;
@@ -99,7 +99,8 @@ Containment::Level Containment::HoldLevel(const std::string& parent, const std::
           std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
       const rt::Protection protection =
           top ? rt::Protection::kProgramFolder : rt::Protection::kInherited;
-      if (!File::CreateFolderIn(held_.at(parent), name, protection, &folder).ok) {
+      const File* held = Held(parent);
+      if (!held || !File::CreateFolderIn(*held, name, protection, &folder).ok) {
         return Level::kRefused;
       }
       break;
@@ -109,8 +110,15 @@ Containment::Level Containment::HoldLevel(const std::string& parent, const std::
       break;
     case rt::FolderUse::kRefuse: return Level::kRefused;
   }
-  held_.emplace(level, std::move(folder));
+  held_.emplace_back(level, std::move(folder));
   return Level::kHeld;
+}
+
+const File* Containment::Held(const std::string& folder) const {
+  for (const auto& [path, file] : held_) {
+    if (path == folder) return &file;
+  }
+  return nullptr;
 }
 
 // Each level of `folder` (normalised, ending with a backslash) below the destination, outermost

@@ -10,10 +10,11 @@
 // entry's full path under it.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/extract/path_rules.h"
 #include "runtime/win32/files.h"
@@ -54,9 +55,12 @@ class Containment {
 
   bool located_ = false;
   std::optional<Place> destination_;
+  const rt::File* Held(const std::string& folder) const;
+
   // Every folder checked so far, by its normalised path (ending with a backslash), the
-  // destination among them; held until the extraction ends.
-  std::map<std::string, rt::File> held_;
+  // destination among them; held until the extraction ends. An archive's few folders need no
+  // more than a walk along them to be found.
+  std::vector<std::pair<std::string, rt::File>> held_;
 };
 
 }  // namespace extract
