@@ -1,7 +1,9 @@
-// What every benchmark program needs: a clock and the median of rounds. (Windows paths of the
-// Unix paths on their command lines, and the files they touch, come from tests/support.)
+// What every benchmark program needs: a clock, the median of rounds and a process's peak memory.
+// (Windows paths of the Unix paths on their command lines, and the files they touch, come from
+// tests/support.)
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace bench {
@@ -10,5 +12,8 @@ namespace bench {
 double NowMs();
 
 double Median(std::vector<double> samples);
+
+// The peak private bytes (commit) of a process, still running or ended; 0 when unreadable.
+std::size_t PeakPrivate(void* process);
 
 }  // namespace bench

@@ -7,8 +7,6 @@
 //   install_bench INSTALL_HOST.exe VELMORA_UNZIP.exe PAYLOAD_ARCHIVE [ROUNDS]   (Unix paths)
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +29,7 @@ constexpr char kMissingArchive[] = "C:\\no-such-archive.zip";
 
 struct Run {
   double ms = -1;
-  SIZE_T peakPrivate = 0;
+  std::size_t peakPrivate = 0;
 };
 
 struct BoxSearch {
@@ -50,15 +48,6 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
     return FALSE;
   }
   return TRUE;
-}
-
-SIZE_T PeakPrivate(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS_EX m{};
-  m.cb = sizeof m;
-  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
-    return 0;
-  }
-  return m.PeakPagefileUsage;
 }
 
 // Starts `command`; with `untilBox`, times it until its message box is up (then presses OK),
@@ -81,13 +70,13 @@ Run Measure(const std::string& command, bool untilBox) {
       if (!search.box) Sleep(1);
     }
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(process);
+    run.peakPrivate = bench::PeakPrivate(process);
     if (search.box) PostMessageW(search.box, WM_COMMAND, IDOK, 0);
     WaitForSingleObject(process, kTimeoutMs);
   } else {
     WaitForSingleObject(process, kTimeoutMs);
     run.ms = bench::NowMs() - start;
-    run.peakPrivate = PeakPrivate(process);
+    run.peakPrivate = bench::PeakPrivate(process);
   }
   return run;
 }
@@ -97,8 +86,8 @@ double MedianMs(std::vector<Run> runs) {
   return runs[runs.size() / 2].ms;
 }
 
-SIZE_T MaxPeak(const std::vector<Run>& runs) {
-  SIZE_T peak = 0;
+std::size_t MaxPeak(const std::vector<Run>& runs) {
+  std::size_t peak = 0;
   for (const Run& r : runs) peak = std::max(peak, r.peakPrivate);
   return peak;
 }

@@ -11,8 +11,6 @@
 // lines for run_peer_bench.py.
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +37,7 @@ struct Task {
   Kind kind = Kind::Picture;
   std::string name, command;
   std::vector<double> ms;
-  SIZE_T peak = 0;
+  std::size_t peak = 0;
   // What a complete paint shows, worked out once (in the dropped first round) for a client size.
   SIZE client{0, 0};
   std::vector<POINT> points;
@@ -66,18 +64,17 @@ std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width
       whole ? rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize)
             : rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
   std::vector<COLORREF> colours;
-  HDC screen = GetDC(nullptr);
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen, width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen)), from(CreateCompatibleDC(screen));
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
+  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
   {
     rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen, BITSPIXEL)));
+    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL)));
     SetBrushOrgEx(to.get(), 0, 0, nullptr);
     StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
                SRCCOPY);
     for (POINT p : points) colours.push_back(GetPixel(to.get(), p.x, p.y));
   }
-  ReleaseDC(nullptr, screen);
   return colours;
 }
 
@@ -108,15 +105,6 @@ BOOL CALLBACK Find(HWND window, LPARAM param) {
   if (!match) return TRUE;
   s->found = window;
   return FALSE;
-}
-
-SIZE_T PeakPrivate(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS_EX m{};
-  m.cb = sizeof m;
-  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
-    return 0;
-  }
-  return m.PeakPagefileUsage;
 }
 
 // One start of the task's program: true when what it waits for was seen.
@@ -167,7 +155,7 @@ bool Once(Task& task) {
   const double ms = bench::NowMs() - start;
   if (seen) {
     task.ms.push_back(ms);
-    task.peak = std::max(task.peak, PeakPrivate(pi.process.get()));
+    task.peak = std::max(task.peak, bench::PeakPrivate(pi.process.get()));
   }
   if (search.found) {
     if (task.kind == Kind::Picture || task.kind == Kind::Plain) {

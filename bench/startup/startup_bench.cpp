@@ -7,8 +7,6 @@
 //   startup_bench INSTALLER.exe PLAIN.exe [ROUNDS]      (Unix or Windows paths)
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +132,7 @@ BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
 
 struct Run {
   double msToPaint = 0;
-  SIZE_T peakPrivate = 0;
+  std::size_t peakPrivate = 0;
   double repaintMs = 0;
   bool ok = false;
 };
@@ -184,10 +182,7 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     }
     run.repaintMs = bench::Median(times);
   }
-  PROCESS_MEMORY_COUNTERS_EX m{};
-  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
-    run.peakPrivate = m.PeakPagefileUsage;
-  }
+  run.peakPrivate = bench::PeakPrivate(process);
   if (found.window) PostMessageW(found.window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process, 1);
   return run;
@@ -281,7 +276,7 @@ int main(int argc, char** argv) {
                     plain = support::WindowsPath(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
   std::vector<double> a, b, repaintA, repaintB, ratios;
-  SIZE_T peakA = 0, peakB = 0;
+  std::size_t peakA = 0, peakB = 0;
   int clientW = 0, clientH = 0;
   Expectation picture;  // worked out once, in the dropped first round, outside the timing
   for (int i = 0; i < rounds + 1; ++i) {  // the first round warms Wine's caches and is dropped

@@ -134,7 +134,7 @@ HWND FindTitled(DWORD process, const std::wstring& title) {
 HWND WaitTitled(DWORD process, const std::wstring& title) {
   HWND window = nullptr;
   driver::WaitUntil([&] { return (window = FindTitled(process, title)) != nullptr; },
-                     driver::kDefaultTimeoutMs, "a window with the expected title");
+                    driver::kDefaultTimeoutMs, "a window with the expected title");
   return window;
 }
 
@@ -276,7 +276,7 @@ TEST(Program, LauncherListsTheExamplesAndOpensOneInTheViewer) {
                reinterpret_cast<LPARAM>(view));
   HWND viewer = nullptr;
   driver::WaitUntil([&] { return (viewer = FindWindowW(L"VelmoraPreview", nullptr)) != nullptr; },
-                     driver::kDefaultTimeoutMs, "the viewer's window");
+                    driver::kDefaultTimeoutMs, "the viewer's window");
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(TextOf(viewer), L"Velmora 查看器 - 01_问候.cpp");
   DWORD viewerId = 0;
@@ -336,12 +336,12 @@ int NumberedTextColumn(HDC dc) {
 
 // Draws `draw` on a white canvas in black, the default GUI font; returns the pixels row by row.
 std::vector<COLORREF> Drawn(int width, int height, const std::function<void(HDC)>& draw) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  const rt::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+  const rt::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+  HDC dc = memory.get();
+  const rt::ScopedSelect selectBitmap(dc, bitmap.get());
+  const rt::ScopedSelect selectFont(dc, GetStockObject(DEFAULT_GUI_FONT));
   RECT all = {0, 0, width, height};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc, TRANSPARENT);
@@ -351,10 +351,6 @@ std::vector<COLORREF> Drawn(int width, int height, const std::function<void(HDC)
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
   }
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
   return pixels;
 }
 
@@ -376,19 +372,14 @@ const ModuleCase kModules[] = {
      }},
     {"Shapes", "Shapes.dll", "vm_draw_emblem",
      [](FARPROC f) {
-       HDC dc = CreateCompatibleDC(nullptr);
-       HDC screen = GetDC(nullptr);
-       HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 64);
-       ReleaseDC(nullptr, screen);
-       HGDIOBJ old = SelectObject(dc, bitmap);
-       reinterpret_cast<void (*)(HDC, int, int, int)>(f)(dc, 20, 20, 16);
+       const rt::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+       const rt::UniqueBitmap bitmap(
+           CreateCompatibleBitmap(rt::UniqueScreenDc(GetDC(nullptr)).get(), 64, 64));
+       const rt::ScopedSelect select(dc.get(), bitmap.get());
+       reinterpret_cast<void (*)(HDC, int, int, int)>(f)(dc.get(), 20, 20, 16);
        // The disc's centre is coral; the shadow's far end lies to the lower right.
-       bool ok = GetPixel(dc, 20, 20) == RGB(0xF0, 0x5A, 0x4F) &&
-                 GetPixel(dc, 40, 40) == RGB(0x1B, 0x27, 0x38);
-       SelectObject(dc, old);
-       DeleteObject(bitmap);
-       DeleteDC(dc);
-       return ok;
+       return GetPixel(dc.get(), 20, 20) == RGB(0xF0, 0x5A, 0x4F) &&
+              GetPixel(dc.get(), 40, 40) == RGB(0x1B, 0x27, 0x38);
      }},
     {"Strings", "Strings.dll", "vm_gbk_length",
      [](FARPROC f) { return reinterpret_cast<int (*)(const char*)>(f)("示例ab") == 4; }},

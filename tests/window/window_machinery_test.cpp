@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "resources/picture.h"
 #include "runtime/core/component.h"
 #include "runtime/core/core_library.h"
@@ -22,7 +23,6 @@
 #include "tests/support/gbk.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
-#include "app/program.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int g_clicks = 0;
 void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
 const rt::Routine kRoutines[] = {CountClick};
 const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         app::kLibraries,
-                                 app::kLibraryCount,     kRoutines, 1};
+                                 app::kLibraryCount,    kRoutines, 1};
 
 class Machinery : public testing::Test {
  protected:
@@ -244,9 +244,7 @@ std::vector<uint32_t> Stretched(const rt::Picture& picture, int width, int heigh
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  const int depth = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
+  const int depth = GetDeviceCaps(rt::UniqueScreenDc(GetDC(nullptr)).get(), BITSPIXEL);
   rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
   if (!target || !bits || !to || !from) return {};
