@@ -4,7 +4,6 @@
 
 #include <float.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "runtime/core/design_check.h"
 #include "runtime/core/window.h"
 #include "runtime/win32/files.h"
+#include "runtime/win32/system_function.h"
 #include "runtime/win32/windowing.h"
 
 namespace rt {
@@ -74,10 +74,7 @@ bool CheckProgram(const ProgramHeader& program) {
 
 void RestrictDllSearch() {
   using SetDirectories = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");  // not owned
-  if (!kernel) return;
-  auto set = reinterpret_cast<SetDirectories>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  const auto set = SystemFunction<SetDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
@@ -92,10 +89,7 @@ constexpr DWORD kEnforceRedirectionTrust = 0x1;
 // the policy, start as before; Wine has neither junctions nor the policy.
 void EnforceRedirectionTrust() {
   using SetPolicy = BOOL(WINAPI*)(int, void*, SIZE_T);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");  // not owned
-  if (!kernel) return;
-  auto set = reinterpret_cast<SetPolicy>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessMitigationPolicy")));
+  const auto set = SystemFunction<SetPolicy>(L"kernel32.dll", "SetProcessMitigationPolicy");
   DWORD flags = kEnforceRedirectionTrust;
   if (set) set(kProcessRedirectionTrustPolicy, &flags, sizeof flags);
 }

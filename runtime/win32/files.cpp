@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/win32/system_function.h"
 #include "runtime/win32/text.h"
 
 namespace rt {
@@ -170,16 +171,9 @@ struct NtCalls {
 };
 
 const NtCalls& Nt() {
-  static const NtCalls calls = [] {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");  // not owned
-    NtCalls found{};
-    if (!ntdll) return found;
-    found.createFile = reinterpret_cast<decltype(&NtCreateFile)>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
-    found.toDosError = reinterpret_cast<decltype(&RtlNtStatusToDosError)>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
-    return found;
-  }();
+  static const NtCalls calls{
+      SystemFunction<decltype(&NtCreateFile)>(L"ntdll.dll", "NtCreateFile"),
+      SystemFunction<decltype(&RtlNtStatusToDosError)>(L"ntdll.dll", "RtlNtStatusToDosError")};
   return calls;
 }
 
