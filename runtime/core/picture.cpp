@@ -77,14 +77,14 @@ bool ReadRows(Decompressor& d, uint8_t* bits, size_t stride) {
 
 constexpr unsigned kWorkerStackBytes = 256 * 1024;
 
-// A 24-bit DIB section, top-down as libjpeg writes rows.
-UniqueBitmap TopDownDib24(int width, int height, void** bits) {
+// A DIB section, top-down as libjpeg writes rows.
+UniqueBitmap TopDownDib(int width, int height, WORD bitsPerPixel, void** bits) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = width;
   bi.bmiHeader.biHeight = -height;
   bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biBitCount = bitsPerPixel;
   bi.bmiHeader.biCompression = BI_RGB;
   return UniqueBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
 }
@@ -103,7 +103,7 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int
   if (stride * height > 0x7FFFFFFF) return picture;  // beyond what a DIB section can hold
 
   void* bits = nullptr;
-  UniqueBitmap bitmap = TopDownDib24(static_cast<int>(width), static_cast<int>(height), &bits);
+  UniqueBitmap bitmap = TopDownDib(static_cast<int>(width), static_cast<int>(height), 24, &bits);
   if (!bitmap || !bits) return picture;
   if (!ReadRows(d, static_cast<uint8_t*>(bits), static_cast<size_t>(stride))) return picture;
 
@@ -115,9 +115,10 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int
 
 bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int height, int depth) {
   bitmap_.reset();
-  // 24 bits, not the display's 32: a quarter less memory, for a repaint that converts.
+  // 32 bits, as the display's pixels: HALFTONE onto a 24-bit DIB takes Wine four times as long
+  // (96 against 22 ms for 1240 x 927 onto 798 x 593), and a repaint copies without converting.
   void* bits = nullptr;
-  UniqueBitmap bitmap = TopDownDib24(width, height, &bits);
+  UniqueBitmap bitmap = TopDownDib(width, height, 32, &bits);
   UniqueMemoryDc to(CreateCompatibleDC(target));
   UniqueMemoryDc from(CreateCompatibleDC(target));
   if (!bitmap || !to || !from) return false;
@@ -140,16 +141,21 @@ bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int heig
   return true;
 }
 
-bool StretchedCopy::Prepare(HDC target, const Picture& picture, int width, int height) {
-  if (picture.empty() || width <= 0 || height <= 0) return false;
+bool StretchedCopy::Prepare(HDC target, int width, int height) {
+  if (undecodable_ || width <= 0 || height <= 0) return false;
   const int depth = GetDeviceCaps(target, BITSPIXEL) * GetDeviceCaps(target, PLANES);
   if (bitmap_ && width == width_ && height == height_ && depth == depth_) return true;
+  const Picture picture = Picture::Decode(bytes_, size_, width, height);
+  if (picture.empty()) {
+    undecodable_ = true;
+    bitmap_.reset();
+    return false;
+  }
   return Make(target, picture, width, height, depth);
 }
 
-bool StretchedCopy::Paint(HDC target, const Picture& picture, int width, int height,
-                          const RECT& area) {
-  if (!Prepare(target, picture, width, height)) return false;
+bool StretchedCopy::Paint(HDC target, int width, int height, const RECT& area) {
+  if (!Prepare(target, width, height)) return false;
   UniqueMemoryDc from(CreateCompatibleDC(target));
   if (!from) return false;
   ScopedSelect select(from.get(), bitmap_.get());
@@ -160,8 +166,7 @@ bool StretchedCopy::Paint(HDC target, const Picture& picture, int width, int hei
 
 void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int width, int height) {
   Finish();
-  bytes_ = bytes;
-  size_ = size;
+  stretched_ = StretchedCopy(bytes, size);
   width_ = width;
   height_ = height;
   pending_ = true;
@@ -177,11 +182,9 @@ unsigned __stdcall PictureWorker::Run(void* self) {
 }
 
 void PictureWorker::Work() {
-  picture_ = Picture::Decode(bytes_, size_, width_, height_);
-  if (picture_.empty()) return;
   // The screen's DC has the depth of the window's, which picks the stretch mode.
   const UniqueScreenDc screen(GetDC(nullptr));
-  if (screen.get()) stretched_.Prepare(screen.get(), picture_, width_, height_);
+  if (screen.get()) stretched_.Prepare(screen.get(), width_, height_);
 }
 
 void PictureWorker::Finish() {
@@ -190,21 +193,19 @@ void PictureWorker::Finish() {
   thread_.reset();
 }
 
-void PictureWorker::Take(Picture* picture, StretchedCopy* stretched) {
+StretchedCopy PictureWorker::Take() {
   if (thread_) {
     Finish();
   } else if (pending_) {
     Work();  // no thread could be started
   }
   pending_ = false;
-  *picture = std::exchange(picture_, Picture());
-  *stretched = std::exchange(stretched_, StretchedCopy());
+  return std::exchange(stretched_, StretchedCopy());
 }
 
 void PictureWorker::Abandon() {
   Finish();
   pending_ = false;
-  picture_ = Picture();
   stretched_ = StretchedCopy();
 }
 

@@ -1,6 +1,6 @@
-// The background picture of a window: a JPEG decoded once into a DIB section at the size it is
-// shown, and its copy stretched to the client area, kept so that a repaint is a plain BitBlt.
-// Both are made on a worker started with the window, which the first paint waits for.
+// The background picture of a window: a JPEG decoded into a DIB section at the size it is shown
+// and stretched to the client area. Only the stretched copy is kept, so that a repaint is a plain
+// BitBlt; it is made on a worker started with the window, which the first paint waits for.
 #pragma once
 
 #include <windows.h>
@@ -50,20 +50,29 @@ class Picture {
 };
 
 // The picture stretched onto a client area of one size and colour depth, made by exactly the
-// stretch a paint would do, and made again only when the size or the depth changes.
+// stretch a paint would do. The decoded picture covers the client area and so outweighs the copy:
+// it is dropped as soon as the copy is made, and decoded again from the bytes only when the size
+// or the depth changes.
 class StretchedCopy {
  public:
+  StretchedCopy() = default;
+  // For the JPEG in `bytes`, which outlive the copy.
+  StretchedCopy(const uint8_t* bytes, uint32_t size) : bytes_(bytes), size_(size) {}
+
   // Makes the copy for a client area of width x height on DCs like `target`, unless it is made
   // for that size and depth already; false when the picture cannot be drawn.
-  bool Prepare(HDC target, const Picture& picture, int width, int height);
+  bool Prepare(HDC target, int width, int height);
   // Paints `area` of the client area (0, 0, width, height) on `target` with the whole picture
   // stretched onto it; false when the picture cannot be drawn.
-  bool Paint(HDC target, const Picture& picture, int width, int height, const RECT& area);
+  bool Paint(HDC target, int width, int height, const RECT& area);
 
  private:
   bool Make(HDC target, const Picture& picture, int width, int height, int depth);
 
-  UniqueBitmap bitmap_;  // 24-bit DIB section
+  const uint8_t* bytes_ = nullptr;  // not owned
+  uint32_t size_ = 0;
+  bool undecodable_ = false;  // the bytes never change: one failed decode is the answer
+  UniqueBitmap bitmap_;       // 32-bit DIB section
   int width_ = 0;
   int height_ = 0;
   int depth_ = 0;
@@ -71,7 +80,7 @@ class StretchedCopy {
 
 // Decodes a picture and stretches it onto a client area of the given size on a thread of its
 // own, so that this work overlaps the window's creation. The worker shares nothing but the
-// read-only bytes; its results are taken only after it has ended.
+// read-only bytes; its copy is taken only after it has ended.
 class PictureWorker {
  public:
   PictureWorker() = default;
@@ -82,9 +91,9 @@ class PictureWorker {
   // Starts the work for `bytes` (which outlive the worker) shown on width x height. Without a
   // thread the work is left to Take.
   void Start(const uint8_t* bytes, uint32_t size, int width, int height);
-  // Waits for the work (doing it here if no worker ran it) and hands over its results; later
-  // calls hand over empty ones.
-  void Take(Picture* picture, StretchedCopy* stretched);
+  // Waits for the work (doing it here if no worker ran it) and hands over the copy; later calls
+  // hand over an empty one.
+  StretchedCopy Take();
   // Waits for a worker still running and drops its results and any work not done.
   void Abandon();
 
@@ -94,12 +103,9 @@ class PictureWorker {
   void Finish();
 
   UniqueHandle thread_;
-  const uint8_t* bytes_ = nullptr;  // not owned
-  uint32_t size_ = 0;
   int width_ = 0;
   int height_ = 0;
   bool pending_ = false;  // started and not yet taken
-  Picture picture_;
   StretchedCopy stretched_;
 };
 

@@ -191,11 +191,11 @@ void RuntimeWindow::OnPaint() {
   PaintScope paint(Handle());
   if (!pictureTaken_) {
     pictureTaken_ = true;
-    pictureWorker_.Take(&picture_, &stretched_);
+    stretched_ = pictureWorker_.Take();
   }
   RECT client{};
   GetClientRect(Handle(), &client);
-  if (!stretched_.Paint(paint.dc(), picture_, client.right, client.bottom, paint.area())) {
+  if (!stretched_.Paint(paint.dc(), client.right, client.bottom, paint.area())) {
     FillBackground(paint.dc(), paint.area());
   }
 }
@@ -301,7 +301,6 @@ void RuntimeWindow::OnNcDestroy() {
   lastFocus_ = nullptr;
   pictureWorker_.Abandon();  // a worker still running ends first
   stretched_ = StretchedCopy();
-  picture_ = Picture();
   smallIcon_.reset();
   bigIcon_.reset();
   if (destroyed_) destroyed_();

@@ -79,7 +79,6 @@ class RuntimeWindow final : public EventSink, public Component {
   UniqueWindow window_;
   std::vector<Part> parts_;
   PictureWorker pictureWorker_;  // started at loading, taken by the first paint
-  Picture picture_;
   bool pictureTaken_ = false;
   StretchedCopy stretched_;
   HWND lastFocus_ = nullptr;  // not owned: the control that had the focus at deactivation

@@ -343,4 +343,30 @@ TEST(PictureDecode, BytesThatAreNoPicture) {
   }
 }
 
+// Only the stretched copy is kept: one wanted for another client size is decoded and stretched
+// anew from the bytes, and paints exactly what a first copy of that size would.
+TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  ASSERT_TRUE(copy.Prepare(screen.get(), 798, 593));
+
+  const int width = 400, height = 300;
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  ASSERT_TRUE(target && bits && dc);
+  std::vector<uint32_t> painted(size_t(width) * height);
+  {
+    rt::ScopedSelect select(dc.get(), target.get());
+    ASSERT_TRUE(copy.Paint(dc.get(), width, height, RECT{0, 0, width, height}));
+    GdiFlush();
+    memcpy(painted.data(), bits, painted.size() * 4);
+  }
+  const rt::Picture fresh =
+      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  EXPECT_TRUE(painted == Stretched(fresh, width, height));
+}
+
 }  // namespace
