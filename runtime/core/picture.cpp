@@ -113,8 +113,14 @@ Picture Picture::Decode(const uint8_t* bytes, uint32_t size, int shownWidth, int
   return picture;
 }
 
-bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int height, int depth) {
+bool StretchedCopy::Make(HDC target, const Picture& picture, int width, int height) {
   bitmap_.reset();
+  if (picture.empty()) {
+    undecodable_ = true;  // the bytes never change: the next paint fills with the face colour
+    return false;
+  }
+  if (width <= 0 || height <= 0) return false;
+  const int depth = GetDeviceCaps(target, BITSPIXEL) * GetDeviceCaps(target, PLANES);
   // 32 bits, as the display's pixels: HALFTONE onto a 24-bit DIB takes Wine four times as long
   // (96 against 22 ms for 1240 x 927 onto 798 x 593), and a repaint copies without converting.
   void* bits = nullptr;
@@ -145,13 +151,7 @@ bool StretchedCopy::Prepare(HDC target, int width, int height) {
   if (undecodable_ || width <= 0 || height <= 0) return false;
   const int depth = GetDeviceCaps(target, BITSPIXEL) * GetDeviceCaps(target, PLANES);
   if (bitmap_ && width == width_ && height == height_ && depth == depth_) return true;
-  const Picture picture = Picture::Decode(bytes_, size_, width, height);
-  if (picture.empty()) {
-    undecodable_ = true;
-    bitmap_.reset();
-    return false;
-  }
-  return Make(target, picture, width, height, depth);
+  return Make(target, Picture::Decode(bytes_, size_, width, height), width, height);
 }
 
 bool StretchedCopy::Paint(HDC target, int width, int height, const RECT& area) {
@@ -164,11 +164,15 @@ bool StretchedCopy::Paint(HDC target, int width, int height, const RECT& area) {
                 from.get(), area.left, area.top, SRCCOPY) != FALSE;
 }
 
-void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int width, int height) {
+void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int windowWidth, int windowHeight,
+                          DWORD style) {
   Finish();
   stretched_ = StretchedCopy(bytes, size);
-  width_ = width;
-  height_ = height;
+  bytes_ = bytes;
+  size_ = size;
+  windowWidth_ = windowWidth;
+  windowHeight_ = windowHeight;
+  style_ = style;
   pending_ = true;
   // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc). Its
   // stack is small, as libjpeg works on the heap; the program's default would reserve 2 MiB.
@@ -182,9 +186,17 @@ unsigned __stdcall PictureWorker::Run(void* self) {
 }
 
 void PictureWorker::Work() {
+  // Decoded for the window's outer size, which holds its client area: the frame's size comes
+  // from metrics that wait for the display driver to start (36 ms under Wine), the decode not.
+  const Picture picture = Picture::Decode(bytes_, size_, windowWidth_, windowHeight_);
+  RECT frame{};
+  AdjustWindowRectEx(&frame, style_, FALSE, 0);
   // The screen's DC has the depth of the window's, which picks the stretch mode.
   const UniqueScreenDc screen(GetDC(nullptr));
-  if (screen.get()) stretched_.Prepare(screen.get(), width_, height_);
+  if (screen.get()) {
+    stretched_.Make(screen.get(), picture, windowWidth_ - (frame.right - frame.left),
+                    windowHeight_ - (frame.bottom - frame.top));
+  }
 }
 
 void PictureWorker::Finish() {

@@ -62,13 +62,13 @@ class StretchedCopy {
   // Makes the copy for a client area of width x height on DCs like `target`, unless it is made
   // for that size and depth already; false when the picture cannot be drawn.
   bool Prepare(HDC target, int width, int height);
+  // Makes the copy from `picture`, decoded from the bytes already; false when it cannot be drawn.
+  bool Make(HDC target, const Picture& picture, int width, int height);
   // Paints `area` of the client area (0, 0, width, height) on `target` with the whole picture
   // stretched onto it; false when the picture cannot be drawn.
   bool Paint(HDC target, int width, int height, const RECT& area);
 
  private:
-  bool Make(HDC target, const Picture& picture, int width, int height, int depth);
-
   const uint8_t* bytes_ = nullptr;  // not owned
   uint32_t size_ = 0;
   bool undecodable_ = false;  // the bytes never change: one failed decode is the answer
@@ -78,9 +78,9 @@ class StretchedCopy {
   int depth_ = 0;
 };
 
-// Decodes a picture and stretches it onto a client area of the given size on a thread of its
-// own, so that this work overlaps the window's creation. The worker shares nothing but the
-// read-only bytes; its copy is taken only after it has ended.
+// Decodes a picture and stretches it onto the client area of a window on a thread of its own, so
+// that this work overlaps the window's creation. The worker shares nothing but the read-only
+// bytes; its copy is taken only after it has ended.
 class PictureWorker {
  public:
   PictureWorker() = default;
@@ -88,9 +88,9 @@ class PictureWorker {
   PictureWorker(const PictureWorker&) = delete;
   PictureWorker& operator=(const PictureWorker&) = delete;
 
-  // Starts the work for `bytes` (which outlive the worker) shown on width x height. Without a
-  // thread the work is left to Take.
-  void Start(const uint8_t* bytes, uint32_t size, int width, int height);
+  // Starts the work for `bytes` (which outlive the worker) shown on the client area of a window
+  // of the given outer size and style. Without a thread the work is left to Take.
+  void Start(const uint8_t* bytes, uint32_t size, int windowWidth, int windowHeight, DWORD style);
   // Waits for the work (doing it here if no worker ran it) and hands over the copy; later calls
   // hand over an empty one.
   StretchedCopy Take();
@@ -103,8 +103,11 @@ class PictureWorker {
   void Finish();
 
   UniqueHandle thread_;
-  int width_ = 0;
-  int height_ = 0;
+  const uint8_t* bytes_ = nullptr;  // not owned
+  uint32_t size_ = 0;
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  DWORD style_ = 0;
   bool pending_ = false;  // started and not yet taken
   StretchedCopy stretched_;
 };

@@ -181,10 +181,7 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 void RuntimeWindow::StartPicture() {
   const WindowProperties& p = design_.properties;
   if (!p.picture || !p.pictureSize) return;
-  RECT frame{};
-  AdjustWindowRectEx(&frame, WindowStyle(p), FALSE, 0);
-  pictureWorker_.Start(p.picture, *p.pictureSize, p.width - (frame.right - frame.left),
-                       p.height - (frame.bottom - frame.top));
+  pictureWorker_.Start(p.picture, *p.pictureSize, p.width, p.height, WindowStyle(p));
 }
 
 void RuntimeWindow::OnPaint() {
