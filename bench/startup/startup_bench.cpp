@@ -210,29 +210,22 @@ void InProcess(int width, int height) {
   });
   const rt::Picture picture =
       rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  // Exactly the window's copy and repaint.
   const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
-  double stretch = 0, blit = 0;
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    const int mode = rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL));
-    SetStretchBltMode(to.get(), mode);
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    stretch = MedianMs(5, [&] {
-      StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-                 SRCCOPY);
-      GdiFlush();
-    });
-    blit = MedianMs(20, [&] {
-      BitBlt(screen.get(), 0, 0, width, height, to.get(), 0, 0, SRCCOPY);
-      GdiFlush();
-    });
-  }
+  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const double stretch = MedianMs(5, [&] {
+    copy.Make(screen.get(), picture, width, height);
+    GdiFlush();
+  });
+  const RECT area{0, 0, width, height};
+  const double blit = MedianMs(20, [&] {
+    copy.Paint(screen.get(), width, height, area);
+    GdiFlush();
+  });
   std::printf("picture decoded for %dx%d at %dx%d: %.1f ms; at full size: %.1f ms (medians of 5)\n",
               width, height, picture.width(), picture.height(), decode, whole);
   std::printf(
-      "stretch onto %dx%d (mode of this screen): %.1f ms; BitBlt of that client area: %.2f ms\n",
+      "stretch onto %dx%d (the window's copy, mode of this screen): %.1f ms; its BitBlt: %.2f ms\n",
       width, height, stretch, blit);
 }
 
