@@ -14,6 +14,9 @@ double NowMs();
 double Median(std::vector<double> samples);
 
 // The peak private bytes (commit) of a process, still running or ended; 0 when unreadable.
+// Windows keeps the true peak. Wine 8 answers with the private memory resident at the moment of
+// reading: pages committed and never touched are not counted, nor a block freed before the
+// reading (a scratch program committed 20 MiB, touched it and freed it: 2.3, 22.8, 2.3 MiB).
 std::size_t PeakPrivate(void* process);
 
 }  // namespace bench
