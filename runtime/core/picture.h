@@ -44,7 +44,7 @@ class Picture {
   HBITMAP bitmap() const { return bitmap_.get(); }  // not owned by the caller
 
  private:
-  UniqueBitmap bitmap_;  // 24-bit top-down DIB section
+  UniqueBitmap bitmap_;  // 32-bit top-down DIB section
   int width_ = 0;
   int height_ = 0;
 };

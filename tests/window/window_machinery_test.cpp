@@ -279,7 +279,7 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheFullDecode) {
   EXPECT_GE(shown.height(), height);
   BITMAP bm{};
   ASSERT_TRUE(GetObjectW(shown.bitmap(), sizeof bm, &bm));
-  EXPECT_EQ(bm.bmBitsPixel, 24);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
 
   const std::vector<uint32_t> a = Stretched(whole, width, height);
   const std::vector<uint32_t> b = Stretched(shown, width, height);
