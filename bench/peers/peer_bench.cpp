@@ -1,5 +1,7 @@
 // The peer benchmark's measuring side, run under Wine: programs started in turn, round after
-// round, each timed from CreateProcess and its peak private memory read at that moment.
+// round, each timed from CreateProcess and its peak private memory read at that moment. Wine's
+// reading is what the process holds then (bench/common/bench_common.h), so further rounds, not
+// timed, read it over and over from the start on to find the highest point.
 //
 //   peer_bench ROUNDS TASK...     a TASK is KIND:NAME:PATH (a Unix or Windows path)
 //     picture   until the client area shows the background picture (the installer)
@@ -7,13 +9,15 @@
 //     box       until a message box of the process is up; it is then answered
 //     owned-box the same, for a box owned by the program's window (NSIS's own window is a dialog)
 //
-// Prints "NAME ms MS..." (each round's time, in the order of the rounds) and "NAME peak_kib MAX"
-// lines for run_peer_bench.py.
+// Prints "NAME ms MS..." (each round's time, in the order of the rounds), "NAME peak_kib MAX"
+// and "NAME highest_kib MAX" lines for run_peer_bench.py.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ constexpr COLORREF kPlainColour = RGB(40, 120, 200);  // bench/startup/plain_win
 constexpr DWORD kTimeoutMs = 30000;
 constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
+constexpr int kSampledRounds = 3;
 
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
@@ -38,6 +43,7 @@ struct Task {
   std::string name, command;
   std::vector<double> ms;
   std::size_t peak = 0;
+  std::size_t highest = 0;  // of the sampled rounds
   // What a complete paint shows, worked out once (in the dropped first round) for a client size.
   SIZE client{0, 0};
   std::vector<POINT> points;
@@ -107,14 +113,49 @@ BOOL CALLBACK Find(HWND window, LPARAM param) {
   return FALSE;
 }
 
-// One start of the task's program: true when what it waits for was seen.
-bool Once(Task& task) {
+// Reads a process's private memory over and over on a thread of its own until stopped. Its
+// readings load the wineserver, which would slow the program under test: the timed rounds run
+// without it.
+class Sampler {
+ public:
+  explicit Sampler(HANDLE process)
+      : process_(process), thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
+  ~Sampler() { Stop(); }
+  Sampler(const Sampler&) = delete;
+  Sampler& operator=(const Sampler&) = delete;
+
+  // The highest reading.
+  std::size_t Stop() {
+    stop_ = true;
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
+    return highest_;
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* s = static_cast<Sampler*>(self);
+    while (!s->stop_) s->highest_ = std::max(s->highest_, bench::PeakPrivate(s->process_));
+    return 0;
+  }
+
+  HANDLE process_;
+  std::atomic<bool> stop_{false};
+  std::size_t highest_ = 0;
+  rt::UniqueHandle thread_;  // last: it starts once the rest is set
+};
+
+// One start of the task's program: true when what it waits for was seen. A sampled start is
+// not timed; it finds the highest private memory until then.
+bool Once(Task& task, bool sampled) {
   const double start = bench::NowMs();
   const support::StartedProcess pi = support::StartProcess(task.command);
   if (!pi) {
     std::fprintf(stderr, "cannot start %s (error %lu)\n", task.command.c_str(), GetLastError());
     return false;
   }
+  std::unique_ptr<Sampler> sampler;
+  if (sampled) sampler = std::make_unique<Sampler>(pi.process.get());
   Search search{pi.id, task.kind, nullptr};
   const std::vector<POINT>& points = task.points;
   const std::vector<COLORREF>&scaled = task.scaled, &whole = task.whole;
@@ -153,7 +194,9 @@ bool Once(Task& task) {
     seen = asScaled || asWhole;
   }
   const double ms = bench::NowMs() - start;
-  if (seen) {
+  if (seen && sampler) {
+    task.highest = std::max(task.highest, sampler->Stop());
+  } else if (seen) {
     task.ms.push_back(ms);
     task.peak = std::max(task.peak, bench::PeakPrivate(pi.process.get()));
   }
@@ -197,9 +240,10 @@ int main(int argc, char** argv) {
                 (space == std::string::npos ? "" : rest.substr(space));
     tasks.push_back(t);
   }
-  for (int r = 0; r < rounds + 1; ++r) {  // the first round warms Wine's caches and is dropped
+  // The first round warms Wine's caches and is dropped.
+  for (int r = 0; r < 1 + rounds + kSampledRounds; ++r) {
     for (Task& t : tasks) {
-      if (!Once(t)) {
+      if (!Once(t, r > rounds)) {
         std::fprintf(stderr, "%s: nothing seen in round %d\n", t.name.c_str(), r);
         return 1;
       }
@@ -210,6 +254,8 @@ int main(int argc, char** argv) {
     std::printf("%s ms", t.name.c_str());
     for (double ms : t.ms) std::printf(" %.2f", ms);
     std::printf("\n%s peak_kib %lu\n", t.name.c_str(), static_cast<unsigned long>(t.peak / 1024));
+    std::printf("%s highest_kib %lu\n", t.name.c_str(),
+                static_cast<unsigned long>(t.highest / 1024));
   }
   return 0;
 }

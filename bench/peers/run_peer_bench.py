@@ -5,9 +5,10 @@ installer of the same payload files, which makensis builds here and now.
     run_peer_bench.py --build BUILD --stage PAYLOAD_STAGE [--before DIR] [--rounds N]
 
 For each: code bytes (bench/size/code_size.py for ours, makensis's own count of its engine and
-script for NSIS), start to first complete paint, peak private memory (with the window painted;
-for NSIS at its finish box), install alone (until the closing box, less a run with nothing to
-install). --before DIR adds a build of the installer from before a change (VelmoraSetup.exe with
+script for NSIS), start to first complete paint, private memory with the window painted (for NSIS
+at its finish box; Wine reports what is held then), the highest private memory seen in further
+rounds that read it all along (from the start to the paint, or to the closing box for the
+installs), install alone (until the closing box, less a run with nothing to install). --before DIR adds a build of the installer from before a change (VelmoraSetup.exe with
 its .map, install_host.exe), measured in the same rounds.
 """
 import argparse
@@ -95,13 +96,15 @@ def main():
     if run.returncode != 0:
         sys.stderr.write(run.stdout + run.stderr)
         return 1
-    runs, peak = {}, {}
+    runs, peak, highest = {}, {}, {}
     for line in run.stdout.splitlines():
         parts = line.split()
         if len(parts) >= 3 and parts[1] == "ms":
             runs[parts[0]] = [float(v) for v in parts[2:]]
         elif len(parts) == 3 and parts[1] == "peak_kib":
             peak[parts[0]] = float(parts[2]) / 1024
+        elif len(parts) == 3 and parts[1] == "highest_kib":
+            highest[parts[0]] = float(parts[2]) / 1024
 
     def median(values):
         v = sorted(values)
@@ -111,29 +114,37 @@ def main():
     def install(full, empty):  # each round: the run with everything less the run with nothing
         return [a - b for a, b in zip(runs[full], runs[empty])]
 
-    rows = {}  # name: (code bytes, first paint runs, peak MiB, install runs)
+    def top(*names):
+        return max(highest[n] for n in names)
+
+    rows = {}  # name: (code bytes, first paint runs, MiB painted, highest MiB, install runs)
     if args.before:
         rows["before"] = (code["before"], runs["before"], peak["before"],
-                          install("before_install", "before_box"))
-    rows["ours"] = (code["ours"], runs["ours"], peak["ours"], install("ours_install", "ours_box"))
-    rows["bare window"] = (code["bare"], runs["bare"], peak["bare"], None)
-    rows["NSIS"] = (code["nsis"], None, peak["nsis_install"], install("nsis_install", "nsis_empty"))
+                          top("before", "before_install"), install("before_install", "before_box"))
+    rows["ours"] = (code["ours"], runs["ours"], peak["ours"], top("ours", "ours_install"),
+                    install("ours_install", "ours_box"))
+    rows["bare window"] = (code["bare"], runs["bare"], peak["bare"], top("bare"), None)
+    rows["NSIS"] = (code["nsis"], None, peak["nsis_install"], top("nsis_install"),
+                    install("nsis_install", "nsis_empty"))
 
-    print(f"medians of {args.rounds} rounds under Wine, side by side; peak private memory is the"
-          " largest seen; ratios are medians of the rounds' ratios")
-    print(f"{'':14}{'code bytes':>12}{'first paint ms':>16}{'peak MiB':>10}{'install ms':>12}")
-    for name, (c, paint, mem, inst) in rows.items():
+    print(f"medians of {args.rounds} rounds under Wine, side by side; private memory as the window is"
+          " painted (NSIS: at its finish box) and the highest seen in any of the row's runs; ratios"
+          " are medians of the rounds' ratios")
+    print(f"{'':14}{'code bytes':>12}{'first paint ms':>16}{'painted MiB':>13}{'highest MiB':>13}"
+          f"{'install ms':>12}")
+    for name, (c, paint, mem, high, inst) in rows.items():
         p = "" if paint is None else f"{median(paint):.1f}"
         i = "" if inst is None else f"{median(inst):.1f}"
-        print(f"{name:14}{c:>12,}{p:>16}{mem:>10.1f}{i:>12}")
+        print(f"{name:14}{c:>12,}{p:>16}{mem:>13.1f}{high:>13.1f}{i:>12}")
     bare, nsis = rows["bare window"], rows["NSIS"]
     for name in [n for n in rows if n in ("before", "ours")]:
-        c, paint, mem, inst = rows[name]
+        c, paint, mem, high, inst = rows[name]
         paint_ratio = median([a / b for a, b in zip(paint, bare[1])])
-        install_ratio = median([a / b for a, b in zip(inst, nsis[3])])
-        print(f"{name}: first paint / bare window {paint_ratio:.2f}; peak memory {mem - bare[2]:+.1f} "
-              f"MiB above the bare window, / NSIS {mem / nsis[2]:.2f}; code bytes / NSIS "
-              f"{c / nsis[0]:.2f}; install alone / NSIS {install_ratio:.2f}")
+        install_ratio = median([a / b for a, b in zip(inst, nsis[4])])
+        print(f"{name}: first paint / bare window {paint_ratio:.2f}; memory painted {mem - bare[2]:+.1f} "
+              f"MiB above the bare window, / NSIS {mem / nsis[2]:.2f}; highest {high - bare[3]:+.1f} "
+              f"MiB, / NSIS {high / nsis[3]:.2f}; code bytes / NSIS {c / nsis[0]:.2f}; install alone"
+              f" / NSIS {install_ratio:.2f}")
     print("code bytes of ours by library:")
     subprocess.run([sys.executable, os.path.join(TOP, "bench", "size", "code_size.py"), ours,
                     ours + ".map"] + [f"--exclude={o}={n}" for o, n in EXCLUDE.items()], check=True)
