@@ -26,6 +26,7 @@
 #include "runtime/core/picture.h"
 #include "runtime/win32/handles.h"
 #include "tests/support/paths.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -69,17 +70,11 @@ std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width
   const rt::Picture picture =
       whole ? rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize)
             : rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
   std::vector<COLORREF> colours;
-  const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL)));
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-               SRCCOPY);
-    for (POINT p : points) colours.push_back(GetPixel(to.get(), p.x, p.y));
+  for (POINT p : points) {
+    const uint32_t c = pixels.empty() ? 0 : pixels[size_t(p.y) * width + p.x];
+    colours.push_back(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
   }
   return colours;
 }

@@ -21,38 +21,13 @@
 #include "runtime/core/startup.h"
 #include "runtime/win32/handles.h"
 #include "tests/support/paths.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 
 namespace {
 
 constexpr COLORREF kPlainColour = RGB(40, 120, 200);
 constexpr DWORD kTimeoutMs = 20000;
-
-struct Pixels {
-  std::vector<uint32_t> bgrx;
-  int width = 0, height = 0;
-  uint32_t at(int x, int y) const { return bgrx[size_t(y) * width + x] & 0xFFFFFF; }
-};
-
-// `rect` of the screen (screen coordinates), or of a memory DC holding `bitmap` at 0, 0.
-Pixels Grab(HDC source, int left, int top, int width, int height) {
-  Pixels p;
-  p.width = width;
-  p.height = height;
-  p.bgrx.resize(size_t(width) * height);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  rt::UniqueBitmap dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rt::UniqueMemoryDc dc(CreateCompatibleDC(source));
-  if (!dib || !dc) return p;
-  {
-    rt::ScopedSelect select(dc.get(), dib.get());
-    BitBlt(dc.get(), 0, 0, width, height, source, left, top, SRCCOPY);
-  }
-  memcpy(p.bgrx.data(), bits, p.bgrx.size() * 4);
-  return p;
-}
 
 // The sample points a complete paint must show, and what each must be.
 struct Expectation {
@@ -82,26 +57,13 @@ Expectation PictureExpectation(int width, int height) {
   Expectation e;
   const rt::Picture picture =
       rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::UniqueBitmap target(CreateCompatibleBitmap(screen.get(), width, height));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(screen.get())), from(CreateCompatibleDC(screen.get()));
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(GetDeviceCaps(screen.get(), BITSPIXEL)));
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-               SRCCOPY);
-  }
-  Pixels p;
-  {
-    rt::ScopedSelect a(to.get(), target.get());
-    p = Grab(to.get(), 0, 0, width, height);
-  }
+  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
+  if (pixels.empty()) return e;
   const int buttonLeft = 700, buttonTop = 532;  // leave the button out
   for (POINT pt : SamplePoints(width, height)) {
     if (pt.x >= buttonLeft && pt.y >= buttonTop) continue;
     e.points.push_back(pt);
-    e.colours.push_back(p.at(pt.x, pt.y));
+    e.colours.push_back(pixels[size_t(pt.y) * width + pt.x] & 0xFFFFFF);
   }
   return e;
 }

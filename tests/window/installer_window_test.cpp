@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/driver/driver.h"
 #include "tests/support/files.h"
 #include "tests/support/paths.h"
+#include "tests/support/picture.h"
 
 namespace {
 
@@ -112,20 +114,8 @@ driver::Image ExpectedPicture(int width, int height) {
     ADD_FAILURE() << "the background picture does not decode";
     return out;
   }
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  const int depth = GetDeviceCaps(rt::UniqueScreenDc(GetDC(nullptr)).get(), BITSPIXEL);
-  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-               SRCCOPY);
-  }
-  memcpy(out.data(), bits, size_t(width) * height * 4);
+  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
+  if (!pixels.empty()) memcpy(out.data(), pixels.data(), pixels.size() * 4);
   return out;
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
 #include "tests/support/gbk.h"
+#include "tests/support/picture.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
 
@@ -238,27 +239,6 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
 
 namespace {
 
-// The picture stretched onto width x height as a paint does it, as 32-bit pixels.
-std::vector<uint32_t> Stretched(const rt::Picture& picture, int width, int height) {
-  std::vector<uint32_t> pixels(size_t(width) * height);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  const int depth = GetDeviceCaps(rt::UniqueScreenDc(GetDC(nullptr)).get(), BITSPIXEL);
-  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rt::UniqueMemoryDc to(CreateCompatibleDC(nullptr)), from(CreateCompatibleDC(nullptr));
-  if (!target || !bits || !to || !from) return {};
-  {
-    rt::ScopedSelect a(to.get(), target.get()), b(from.get(), picture.bitmap());
-    SetStretchBltMode(to.get(), rt::StretchModeFor(depth));
-    SetBrushOrgEx(to.get(), 0, 0, nullptr);
-    StretchBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, picture.width(), picture.height(),
-               SRCCOPY);
-  }
-  memcpy(pixels.data(), bits, pixels.size() * 4);
-  return pixels;
-}
-
 // Decoded at the size it is shown, the picture on the client area stays within a bound of the
 // full decode stretched the same way: mean difference at most 0.5 per channel, and at least
 // 98.5 % of the pixels within 8 in every channel.
@@ -281,8 +261,8 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheFullDecode) {
   ASSERT_TRUE(GetObjectW(shown.bitmap(), sizeof bm, &bm));
   EXPECT_EQ(bm.bmBitsPixel, 32);
 
-  const std::vector<uint32_t> a = Stretched(whole, width, height);
-  const std::vector<uint32_t> b = Stretched(shown, width, height);
+  const std::vector<uint32_t> a = support::StretchedPixels(whole, width, height);
+  const std::vector<uint32_t> b = support::StretchedPixels(shown, width, height);
   ASSERT_EQ(a.size(), size_t(width) * height);
   ASSERT_EQ(b.size(), a.size());
   double sum[3] = {};
@@ -366,7 +346,7 @@ TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
   }
   const rt::Picture fresh =
       rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  EXPECT_TRUE(painted == Stretched(fresh, width, height));
+  EXPECT_TRUE(painted == support::StretchedPixels(fresh, width, height));
 }
 
 }  // namespace
