@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cwchar>
 
 namespace bench {
 
@@ -32,6 +33,38 @@ size_t PeakPrivate(void* process) {
     return 0;
   }
   return m.PeakPagefileUsage;
+}
+
+namespace {
+
+struct Search {
+  DWORD process;
+  TopWindow kind;
+  HWND found;
+};
+
+BOOL CALLBACK Find(HWND window, LPARAM param) {
+  auto* s = reinterpret_cast<Search*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != s->process || !IsWindowVisible(window)) return TRUE;
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  const bool box = std::wcscmp(name, L"#32770") == 0;
+  const bool owned = GetWindow(window, GW_OWNER) != nullptr;
+  if ((s->kind == TopWindow::Box && !box) || (s->kind == TopWindow::OwnedBox && !(box && owned))) {
+    return TRUE;
+  }
+  s->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND FindTopWindow(DWORD process, TopWindow kind) {
+  Search search{process, kind, nullptr};
+  EnumWindows(Find, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 }  // namespace bench

@@ -32,24 +32,6 @@ struct Run {
   std::size_t peakPrivate = 0;
 };
 
-struct BoxSearch {
-  DWORD process;
-  HWND box;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (process == search->process && IsWindowVisible(window) && std::wstring(name) == L"#32770") {
-    search->box = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Starts `command`; with `untilBox`, times it until its message box is up (then presses OK),
 // otherwise until it ends.
 Run Measure(const std::string& command, bool untilBox) {
@@ -63,15 +45,15 @@ Run Measure(const std::string& command, bool untilBox) {
   }
   const HANDLE process = started.process.get();
   if (untilBox) {
-    BoxSearch search{started.id, nullptr};
-    while (!search.box && WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
+    HWND box = nullptr;
+    while (!box && WaitForSingleObject(process, 0) == WAIT_TIMEOUT &&
            bench::NowMs() - start < kTimeoutMs) {
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-      if (!search.box) Sleep(1);
+      box = bench::FindTopWindow(started.id, bench::TopWindow::Box);
+      if (!box) Sleep(1);
     }
     run.ms = bench::NowMs() - start;
     run.peakPrivate = bench::PeakPrivate(process);
-    if (search.box) PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
     WaitForSingleObject(process, kTimeoutMs);
   } else {
     WaitForSingleObject(process, kTimeoutMs);

@@ -85,29 +85,6 @@ bool Near(COLORREF a, COLORREF b) {
          std::abs(GetBValue(a) - GetBValue(b)) <= kTolerance;
 }
 
-struct Search {
-  DWORD process;
-  Kind kind;
-  HWND found;
-};
-
-BOOL CALLBACK Find(HWND window, LPARAM param) {
-  auto* s = reinterpret_cast<Search*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process != s->process || !IsWindowVisible(window)) return TRUE;
-  char name[16] = {};
-  GetClassNameA(window, name, sizeof name);
-  const bool dialog = std::string(name) == "#32770";
-  const bool owned = GetWindow(window, GW_OWNER) != nullptr;
-  bool match = true;
-  if (s->kind == Kind::Box) match = dialog;
-  if (s->kind == Kind::OwnedBox) match = dialog && owned;
-  if (!match) return TRUE;
-  s->found = window;
-  return FALSE;
-}
-
 // Reads a process's private memory over and over on a thread of its own until stopped. Its
 // readings load the wineserver, which would slow the program under test: the timed rounds run
 // without it.
@@ -151,18 +128,21 @@ bool Once(Task& task, bool sampled) {
   }
   std::unique_ptr<Sampler> sampler;
   if (sampled) sampler = std::make_unique<Sampler>(pi.process.get());
-  Search search{pi.id, task.kind, nullptr};
+  const bench::TopWindow wanted = task.kind == Kind::Box        ? bench::TopWindow::Box
+                                  : task.kind == Kind::OwnedBox ? bench::TopWindow::OwnedBox
+                                                                : bench::TopWindow::Any;
+  HWND found = nullptr;
   const std::vector<POINT>& points = task.points;
   const std::vector<COLORREF>&scaled = task.scaled, &whole = task.whole;
   bool seen = false;
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   while (!seen && bench::NowMs() - start < kTimeoutMs &&
          WaitForSingleObject(pi.process.get(), 0) == WAIT_TIMEOUT) {
-    if (!search.found) {
-      EnumWindows(Find, reinterpret_cast<LPARAM>(&search));
-      if (!search.found) continue;
+    if (!found) {
+      found = bench::FindTopWindow(pi.id, wanted);
+      if (!found) continue;
       RECT c{};
-      GetClientRect(search.found, &c);
+      GetClientRect(found, &c);
       if (c.right != task.client.cx || c.bottom != task.client.cy) {
         task.client = {c.right, c.bottom};
         task.points = SamplePoints(c.right, c.bottom);
@@ -179,7 +159,7 @@ bool Once(Task& task, bool sampled) {
       break;
     }
     POINT origin{0, 0};
-    ClientToScreen(search.found, &origin);
+    ClientToScreen(found, &origin);
     bool asScaled = true, asWhole = true;
     for (size_t i = 0; i < points.size(); ++i) {
       const COLORREF c = GetPixel(screen.get(), origin.x + points[i].x, origin.y + points[i].y);
@@ -195,11 +175,11 @@ bool Once(Task& task, bool sampled) {
     task.ms.push_back(ms);
     task.peak = std::max(task.peak, bench::PeakPrivate(pi.process.get()));
   }
-  if (search.found) {
+  if (found) {
     if (task.kind == Kind::Picture || task.kind == Kind::Plain) {
-      PostMessageA(search.found, WM_CLOSE, 0, 0);
+      PostMessageA(found, WM_CLOSE, 0, 0);
     } else {
-      PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+      PostMessageA(found, WM_COMMAND, IDOK, 0);
     }
   }
   if (WaitForSingleObject(pi.process.get(), kTimeoutMs) != WAIT_OBJECT_0) {

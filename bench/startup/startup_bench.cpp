@@ -77,21 +77,6 @@ Expectation PlainExpectation(int width, int height) {
   return e;
 }
 
-struct Found {
-  DWORD pid;
-  HWND window;
-};
-BOOL CALLBACK FindVisible(HWND w, LPARAM lp) {
-  auto* f = reinterpret_cast<Found*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid == f->pid && IsWindowVisible(w)) {
-    f->window = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 struct Run {
   double msToPaint = 0;
   std::size_t peakPrivate = 0;
@@ -109,19 +94,19 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     return run;
   }
   const HANDLE process = started.process.get();
-  Found found{started.id, nullptr};
+  HWND window = nullptr;
   Expectation e;
   rt::UniqueScreenDc screen(GetDC(nullptr));
   while (bench::NowMs() - start < kTimeoutMs) {
-    if (!found.window) {
-      EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&found));
-      if (!found.window) continue;
+    if (!window) {
+      window = bench::FindTopWindow(started.id, bench::TopWindow::Any);
+      if (!window) continue;
       RECT c{};
-      GetClientRect(found.window, &c);
+      GetClientRect(window, &c);
       e = expect(c.right, c.bottom);
     }
     POINT origin{0, 0};
-    ClientToScreen(found.window, &origin);
+    ClientToScreen(window, &origin);
     bool all = !e.points.empty();
     for (size_t i = 0; all && i < e.points.size(); ++i) {
       const COLORREF c = GetPixel(screen.get(), origin.x + e.points[i].x, origin.y + e.points[i].y);
@@ -139,13 +124,13 @@ Run Once(const std::string& exe, const std::function<Expectation(int, int)>& exp
     std::vector<double> times;
     for (int i = 0; i < repaints; ++i) {
       const double t = bench::NowMs();
-      RedrawWindow(found.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       times.push_back(bench::NowMs() - t);
     }
     run.repaintMs = bench::Median(times);
   }
   run.peakPrivate = bench::PeakPrivate(process);
-  if (found.window) PostMessageW(found.window, WM_CLOSE, 0, 0);
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process, kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process, 1);
   return run;
 }
