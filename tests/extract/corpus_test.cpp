@@ -64,7 +64,8 @@ const std::map<std::string, Outcome> kOutcomes = {
     // "dir/bar" comes before any folder entry for "dir/": it cannot be created.
     {"go_unix.zip", {0, {0, 100}, {{"hello", 8}}}},
     {"go_winxp.zip", {0, {0, 100}, {{"hello", 8}}}},
-    // A ZIP64 extra block beside 32-bit sizes; minizip reads it.
+    // Sizes of 0xFFFFFFFF in the central directory, the real ones in a ZIP64 block, and ZIP64
+    // end records: minizip reads them.
     {"go_zip64.zip", {1, {0, 100}, {{"README", 36}}}},
     // Data ahead of the first local header (511 and 1024 bytes, 14 in the last one): the
     // signature test fails before anything is counted.
@@ -170,7 +171,7 @@ TEST(Corpus, EveryArchiveUnpacksInsideItsDestination) {
       continue;
     }
     const Outcome& o = expected->second;
-    EXPECT_EQ(got, Describe(o.result, o.percentages, o.tree)) << name;
+    EXPECT_EQ(got, Describe(o.result, o.percentages, o.tree));
   }
   // Every archive of the table was tried: none went missing from the corpus.
   for (const auto& [name, outcome] : kOutcomes) {
