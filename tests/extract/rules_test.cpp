@@ -183,8 +183,25 @@ TEST(EntryRules, PercentageUsesA64BitSignificand) {
   struct {
     uint32_t current, total;
     int32_t percent;
-  } cases[] = {{29, 100, 29}, {29, 50, 58}, {0, 0, 0},   {5, 0, 0},     {0, 7, 0},
-               {1, 3, 33},    {2, 3, 66},   {7, 7, 100}, {57, 100, 57}, {99, 100, 99}};
+  } cases[] = {
+      // 53-bit double arithmetic gives one less.
+      {29, 100, 29},
+      {29, 50, 58},
+      // Exact arithmetic (100 * current / total) gives one more. Truncation can differ only
+      // where 100 * current / total is a whole number; of those, only 53 and 59 of 100 and
+      // their multiples have a 64-bit quotient, and a product by 100, just below it.
+      {53, 100, 52},
+      {59, 100, 58},
+      {106, 200, 52},
+      {590, 1000, 58},
+      {0, 0, 0},
+      {5, 0, 0},
+      {0, 7, 0},
+      {1, 3, 33},
+      {2, 3, 66},
+      {7, 7, 100},
+      {57, 100, 57},
+      {99, 100, 99}};
   for (const auto& c : cases) {
     EXPECT_EQ(Percentage(c.current, c.total), c.percent) << c.current << "/" << c.total;
   }

@@ -1,6 +1,8 @@
 // libFuzzer target for the extraction's pure rules, built on the host with Clang: every name
 // and extra field an archive can hold goes through them, so they must never read out of bounds
-// and must keep their promises for any bytes.
+// and must keep their promises for any bytes. The rules are linked from a build of their own
+// with the same sanitizers and coverage as this file (tests/fuzz/CMakeLists.txt), so a read past
+// an input inside them stops the run, and their branches guide the fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   CheckFullPath(text, lead);
   CheckPrefixes(text, lead);
-  extract::ParseExtendedTimestamp(data, size);  // the sanitizers watch its reads
+  // libFuzzer hands over a copy of exactly `size` bytes: a read past the field is caught.
+  extract::ParseExtendedTimestamp(data, size);
   extract::PassesSignatureTest(data, size);
 
   // Two paths from one input: containment must answer for any pair without reading past them.
