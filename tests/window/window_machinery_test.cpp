@@ -29,9 +29,9 @@ namespace {
 
 int g_clicks = 0;
 void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
-const rt::Routine kRoutines[] = {CountClick};
+const rt::Routine kRoutines[] = {CountClick, ui::ShowUnpackingProgress};
 const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         app::kLibraries,
-                                 app::kLibraryCount,    kRoutines, 1};
+                                 app::kLibraryCount,    kRoutines, 2};
 
 class Machinery : public testing::Test {
  protected:
