@@ -403,8 +403,12 @@ std::vector<HWND> Dialogs(const Running& r) {
 void ExpectNoFurtherInstall(const Running& r, size_t boxes) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 2 * rt::kShowAfterMs + kQuietMs) {
-    EXPECT_TRUE(ProgressBars(r.window).empty());
-    EXPECT_EQ(Dialogs(r).size(), boxes);
+    const size_t shown = Dialogs(r).size();
+    if (!ProgressBars(r.window).empty() || shown != boxes) {
+      ADD_FAILURE() << "a further install, or a box gone: " << shown << " boxes, "
+                    << ProgressBars(r.window).size() << " progress bars";
+      return;
+    }
     Sleep(driver::kPollMs);
   }
 }
