@@ -456,7 +456,8 @@ TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
     const DWORD asked = GetTickCount();
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(r.window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &answer))
-        << "the window did not answer within " << kAnswerMs << " ms";
+        << "the window did not answer within " << kAnswerMs << " ms, after " << next
+        << " attempts, at " << (positions.empty() ? -1 : positions.back()) << " %";
     slowest = std::max(slowest, GetTickCount() - asked);
     if (!IsWindow(bars[0].hwnd)) break;  // gone with the box, which is on its way
     if (SendMessageTimeoutW(bars[0].hwnd, PBM_GETPOS, 0, 0, SMTO_NORMAL, kAnswerMs, &answer) &&

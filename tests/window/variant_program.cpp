@@ -5,7 +5,7 @@
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
-//   slow_install    the installer's own install action, its unpacking slowed after every
+//   slow_install    the installer's own install action, its unpacking slowed at every
 //                   progress report: a long install
 #include <windows.h>
 
@@ -58,16 +58,21 @@ rt::CreatedComponent CannotCreate(uint32_t, const rt::ComponentDesign&, HWND, rt
 constexpr rt::ComponentType kUncreatableTypes[] = {{kUncreatableType, 0, CannotCreate, nullptr}};
 constexpr rt::Library kUncreatableLibrary{kUncreatableType >> 16, kUncreatableTypes, 1};
 
-// 23 reports for the installer's payload (22 entries and the end): about 7 s in all, longer than
-// Windows waits before it takes a window that processes no messages for hung.
-constexpr DWORD kSlowStepMs = 300;
+// Each progress report of the unpacking is made kSlowRepeats times, kSlowStepMs apart: for the
+// installer's payload (22 entries and the end) about 7 s in all, longer than Windows waits
+// before it takes a window that processes no messages for hung.
+constexpr DWORD kSlowStepMs = 100;
+constexpr int kSlowRepeats = 3;
 
 class SlowedProgress final : public rt::ExtractProgress {
  public:
   explicit SlowedProgress(rt::ExtractProgress* next) : next_(next) {}
   bool OnProgress(int32_t percent) override {
-    const bool goOn = next_->OnProgress(percent);
-    Sleep(kSlowStepMs);
+    bool goOn = true;
+    for (int i = 0; i < kSlowRepeats; ++i) {
+      goOn = next_->OnProgress(percent) && goOn;
+      Sleep(kSlowStepMs);
+    }
     return goOn;
   }
 
