@@ -27,8 +27,9 @@ constexpr rt::Library kCompression{kCompressionLibrary, kCompressionTypes,
 
 void RunInstallAction(rt::ArgValue*, int, const rt::ArgValue*) { InstallAction(); }
 
-const rt::Routine kRoutines[] = {RunInstallAction};
+const rt::Routine kRoutines[] = {RunInstallAction, ui::ShowUnpackingProgress};
 static_assert(ui::kInstallActionRoutine == 0, "the design's click runs kRoutines[0]");
+static_assert(ui::kProgressRoutine == 1, "the design's unpacking progress runs kRoutines[1]");
 
 }  // namespace
 

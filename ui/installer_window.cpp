@@ -2,6 +2,7 @@
 
 #include "resources/picture.h"
 #include "runtime/compress/zip_component.h"
+#include "runtime/core/busy_progress.h"
 #include "runtime/core/core_types.h"
 #include "ui/installer_ids.h"
 
@@ -34,6 +35,7 @@ constexpr rt::ComponentDesign kComponents[] = {InstallButton(), ArchiveComponent
 
 constexpr rt::EventBinding kBindings[] = {
     {kInstallButtonId, rt::kButtonEventClick, kInstallActionRoutine},
+    {kZipComponentId, rt::kProgressEvent, kProgressRoutine},
 };
 
 constexpr rt::WindowProperties Properties() {
@@ -56,6 +58,13 @@ constexpr rt::WindowProperties Properties() {
 }
 
 }  // namespace
+
+void ShowUnpackingProgress(rt::ArgValue*, int argc, const rt::ArgValue* args) {
+  if (argc < 1) return;
+  const rt::ArgValue show[] = {
+      rt::ComponentArg(rt::kWindowTypeCode, kInstallerWindowId, kWindowComponentId), args[0]};
+  rt::CallCommand(rt::ShowProgressCommand, 2, show);
+}
 
 const rt::WindowDesign kInstallerWindow{
     kInstallerWindowId,

@@ -146,6 +146,9 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); return 0;
     case WM_SETFOCUS: OnSetFocus(); return 0;
     case WM_ACTIVATE: OnActivate(wp); break;
+    case WM_ENABLE:
+      if (!wp) busy_.End();  // a modal box has taken over
+      break;
     case WM_COMMAND: OnCommand(wp, lp); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_DESTROY: OnDestroy(); return 0;
@@ -262,7 +265,7 @@ bool RuntimeWindow::PreTranslate(const MSG& msg) {
 
 void RuntimeWindow::OnCommand(WPARAM wp, LPARAM lp) {
   HWND control = reinterpret_cast<HWND>(lp);
-  if (!control) return;
+  if (!control || busy_.Running()) return;
   for (Part& part : parts_) {
     if (part.control == control && part.notify) {
       part.notify(*part.component, HIWORD(wp));
@@ -276,13 +279,17 @@ void RuntimeWindow::Dispatch(const Component& source, int event, int argc, const
   for (size_t i = 0; i < design_.bindingCount; ++i) {
     const EventBinding& b = design_.bindings[i];
     if (b.componentId == source.ComponentId() && b.event == event) {
+      const bool outermost = !busy_.Running();  // events raised by a running routine run inside
+      if (outermost) busy_.Begin(Handle());
       program_.routines[b.routine](result, argc, args);
+      if (outermost) busy_.End();
       return;
     }
   }
 }
 
 void RuntimeWindow::OnClose() {
+  if (busy_.Running()) return;  // the routine at work is never cut off halfway
   // A bound routine keeps the window by answering the truth value false; unbound, it closes.
   const ArgValue answer = Raise(kWindowEventCloseRequest, 0, nullptr);
   if (answer.type == kTypeBool && answer.value == 0) return;
@@ -290,6 +297,7 @@ void RuntimeWindow::OnClose() {
 }
 
 void RuntimeWindow::OnDestroy() {
+  busy_.End();
   parts_.clear();  // the components go with their window, while it still exists
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/core/busy_progress.h"
 #include "runtime/core/component.h"
 #include "runtime/core/core_types.h"
 #include "runtime/core/design.h"
@@ -40,6 +41,8 @@ class RuntimeWindow final : public EventSink, public Component {
 
   void Dispatch(const Component& source, int event, int argc, const ArgValue* args,
                 ArgValue* result) override;
+  // The routine that one of this window's events runs is `percent` done.
+  void ShowProgress(int32_t percent) { busy_.Report(percent); }
 
  private:
   struct Part {
@@ -82,6 +85,7 @@ class RuntimeWindow final : public EventSink, public Component {
   bool pictureTaken_ = false;
   StretchedCopy stretched_;
   HWND lastFocus_ = nullptr;  // not owned: the control that had the focus at deactivation
+  BusyProgress busy_;         // while a routine runs: no input, no closing
 };
 
 }  // namespace rt

@@ -16,6 +16,10 @@ bool RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style, HCURSOR 
 HWND CreateWindowWithText(DWORD exStyle, const wchar_t* className, const char* text, DWORD style,
                           int x, int y, int width, int height, HWND parent, void* param);
 
+// A standard progress bar (msctls_progress32) as a visible child of `parent` at `place`, in
+// the parent's client coordinates, with the range 0 to 100; null when it cannot be made.
+HWND CreateProgressBar(HWND parent, const RECT& place);
+
 // MessageBoxW with no owner window and GBK texts; the pressed button, or 0 (and `error`) when it
 // failed.
 struct BoxResult {

@@ -2,16 +2,21 @@
 // started, read, typed at, clicked and closed the way a user would.
 //
 // Arguments (Unix paths): the installer, then the test builds probe, broken_picture,
-// broken_design, uncreatable, missing_window.
+// broken_design, uncreatable, missing_window, slow_install.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "resources/picture.h"
+#include "runtime/core/busy_progress.h"
 #include "runtime/core/picture.h"
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
@@ -36,7 +41,15 @@ constexpr RECT kButtonRect{704, 536, 760, 576};
 // How long a key that must do nothing gets to do something anyway.
 constexpr DWORD kQuietMs = 700;
 
-enum Program { kInstaller, kProbe, kBrokenPicture, kBrokenDesign, kUncreatable, kMissingWindow };
+enum Program {
+  kInstaller,
+  kProbe,
+  kBrokenPicture,
+  kBrokenDesign,
+  kUncreatable,
+  kMissingWindow,
+  kSlowInstall
+};
 
 std::string ProgramPath(Program p) {
   const std::vector<std::string> args = driver::ProgramArguments();
@@ -364,6 +377,123 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     ASSERT_TRUE(r.process.WaitExit());
     EXPECT_EQ(r.process.ExitCode(), 0u);
   }
+}
+
+// ---- A long install -----------------------------------------------------------------------
+
+constexpr const char* kProgressClass = "msctls_progress32";
+// How long the window may take to answer while it installs: far below the 5 s after which
+// Windows takes it for hung.
+constexpr UINT kAnswerMs = 1000;
+
+// The visible progress bars among the window's children.
+std::vector<driver::ChildInfo> ProgressBars(HWND window) {
+  std::vector<driver::ChildInfo> bars;
+  for (const driver::ChildInfo& c : driver::Children(window)) {
+    if (c.class_name == kProgressClass && c.visible) bars.push_back(c);
+  }
+  return bars;
+}
+
+std::vector<HWND> Dialogs(const Running& r) {
+  return driver::TopLevelWindows(r.process.id(), {"", driver::kDialogClass, true});
+}
+
+// For a while nothing starts: no progress bar shows, and the boxes stay as many as they are.
+void ExpectNoFurtherInstall(const Running& r, size_t boxes) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 2 * rt::kShowAfterMs + kQuietMs) {
+    const size_t shown = Dialogs(r).size();
+    if (!ProgressBars(r.window).empty() || shown != boxes) {
+      ADD_FAILURE() << "a further install, or a box gone: " << shown << " boxes, "
+                    << ProgressBars(r.window).size() << " progress bars";
+      return;
+    }
+    Sleep(driver::kPollMs);
+  }
+}
+
+// The test build's install takes about 7 s. Once the progress bar shows, every close request
+// and every way of pressing the button is tried in turn, and none may act; meanwhile the window
+// answers within kAnswerMs and the bar moves. It goes when the closing box comes, and after the
+// box the window closes as before.
+TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
+  Running r = Start(kSlowInstall);
+  ASSERT_TRUE(r.window && r.button);
+  ASSERT_FALSE(ScreenWhenPainted(r.window).empty());
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } attempts[] = {
+      {"Alt+F4", [&] { driver::SendKey(r.window, VK_F4, driver::kAlt); }},
+      {"a click on the close button", [&] { driver::Click(r.window, CloseButton(r.window)); }},
+      {"WM_CLOSE posted", [&] { PostMessageW(r.window, WM_CLOSE, 0, 0); }},
+      {"WM_CLOSE sent",
+       [&] { SendMessageTimeoutW(r.window, WM_CLOSE, 0, 0, SMTO_NORMAL, kAnswerMs, nullptr); }},
+      {"a click on the button", [&] { driver::ClickCenter(r.button); }},
+      {"Space on the button", [&] { driver::SendKey(r.window, VK_SPACE); }},
+      {"BM_CLICK sent to the button",
+       [&] { SendMessageTimeoutW(r.button, BM_CLICK, 0, 0, SMTO_NORMAL, kAnswerMs, nullptr); }},
+  };
+  ASSERT_TRUE(driver::SendKey(r.window, VK_SPACE));
+
+  std::vector<driver::ChildInfo> bars;
+  ASSERT_TRUE(driver::WaitUntil([&] { return !(bars = ProgressBars(r.window)).empty(); },
+                                driver::kDefaultTimeoutMs, "a progress bar"));
+  ASSERT_EQ(bars.size(), 1u);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
+  const RECT bar = bars[0].rect;
+  EXPECT_EQ(bar.bottom, w.client.bottom - rt::kProgressBarMargin);
+  EXPECT_EQ(bar.bottom - bar.top, rt::kProgressBarHeight);
+  EXPECT_EQ(bar.left, rt::kProgressBarMargin);
+  EXPECT_LT(bar.right, kButtonRect.left);  // short of the button, which reaches into its band
+
+  std::vector<LRESULT> positions;
+  size_t next = 0;
+  DWORD slowest = 0;
+  bool shot = false;
+  while (Dialogs(r).empty() && r.process.Running()) {
+    const DWORD asked = GetTickCount();
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(r.window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &answer))
+        << "the window did not answer within " << kAnswerMs << " ms, after " << next
+        << " attempts, at " << (positions.empty() ? -1 : positions.back()) << " %";
+    slowest = std::max(slowest, GetTickCount() - asked);
+    if (!IsWindow(bars[0].hwnd)) break;  // gone with the box, which is on its way
+    if (SendMessageTimeoutW(bars[0].hwnd, PBM_GETPOS, 0, 0, SMTO_NORMAL, kAnswerMs, &answer) &&
+        (positions.empty() || positions.back() != LRESULT(answer))) {
+      positions.push_back(LRESULT(answer));
+    }
+    if (!shot && !positions.empty() && positions.back() >= 40) {
+      shot = true;
+      EXPECT_TRUE(driver::CaptureScreen().SaveBmp(driver::ScreenshotPath("long-install.bmp")));
+    }
+    if (next < std::size(attempts)) {
+      SCOPED_TRACE(attempts[next].what);
+      attempts[next++].act();
+      EXPECT_TRUE(IsWindow(r.window));
+    }
+    Sleep(50);
+  }
+  RecordProperty("slowest_answer_ms", std::to_string(slowest));
+  EXPECT_EQ(next, std::size(attempts)) << "the install ended before every attempt was made";
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_GE(positions.size(), 5u) << "the bar did not move";
+
+  HWND box = driver::WaitDialog(r.process.id(), kClosingTitle);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(driver::ReadMessageBox(box).text, kClosingMessage);
+  EXPECT_TRUE(IsWindow(r.window));
+  ExpectNoFurtherInstall(r, 1);
+  EXPECT_TRUE(IsWindow(r.window));
+  ASSERT_TRUE(driver::Dismiss(box, IDOK));
+  ASSERT_TRUE(driver::WaitUntil([&] { return IsWindowEnabled(r.window) != FALSE; },
+                                driver::kDefaultTimeoutMs, "the window enabled again"));
+  ExpectNoFurtherInstall(r, 0);
+  ASSERT_TRUE(driver::BringToForeground(r.window));
+  ASSERT_TRUE(driver::Click(r.window, CloseButton(r.window)));
+  ASSERT_TRUE(r.process.WaitExit());
+  EXPECT_EQ(r.process.ExitCode(), 0u);
 }
 
 // ---- Start: current folder, floating point, arguments -------------------------------------

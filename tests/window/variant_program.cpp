@@ -5,16 +5,22 @@
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
+//   slow_install    the installer's own install action, its unpacking slowed at every
+//                   progress report: a long install
 #include <windows.h>
 
 #include <cwchar>
 #include <vector>
 
+#include "app/extract/component_operation.h"
+#include "app/program.h"
+#include "runtime/compress/zip_component.h"
+#include "runtime/core/core_library.h"
+#include "runtime/core/core_types.h"
 #include "runtime/core/program_header.h"
 #include "runtime/core/startup.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
-#include "app/program.h"
 
 namespace {
 
@@ -24,7 +30,8 @@ enum {
   VARIANT_broken_picture,
   VARIANT_broken_design,
   VARIANT_uncreatable,
-  VARIANT_missing_window
+  VARIANT_missing_window,
+  VARIANT_slow_install
 };
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
@@ -39,7 +46,7 @@ void Probe(rt::ArgValue*, int, const rt::ArgValue*) {
               MB_OK | MB_TASKMODAL);  // disables the window, as the install action's box does
 }
 
-const rt::Routine kRoutines[] = {Probe};
+const rt::Routine kRoutines[] = {Probe, ui::ShowUnpackingProgress};
 
 constexpr uint8_t kNotAJpeg[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
 constexpr uint32_t kNotAJpegSize = sizeof kNotAJpeg;
@@ -50,6 +57,42 @@ rt::CreatedComponent CannotCreate(uint32_t, const rt::ComponentDesign&, HWND, rt
 }
 constexpr rt::ComponentType kUncreatableTypes[] = {{kUncreatableType, 0, CannotCreate, nullptr}};
 constexpr rt::Library kUncreatableLibrary{kUncreatableType >> 16, kUncreatableTypes, 1};
+
+// Each progress report of the unpacking is made kSlowRepeats times, kSlowStepMs apart: for the
+// installer's payload (22 entries and the end) about 7 s in all, longer than Windows waits
+// before it takes a window that processes no messages for hung.
+constexpr DWORD kSlowStepMs = 100;
+constexpr int kSlowRepeats = 3;
+
+class SlowedProgress final : public rt::ExtractProgress {
+ public:
+  explicit SlowedProgress(rt::ExtractProgress* next) : next_(next) {}
+  bool OnProgress(int32_t percent) override {
+    bool goOn = true;
+    for (int i = 0; i < kSlowRepeats; ++i) {
+      goOn = next_->OnProgress(percent) && goOn;
+      Sleep(kSlowStepMs);
+    }
+    return goOn;
+  }
+
+ private:
+  rt::ExtractProgress* next_;
+};
+
+int32_t SlowExtract(const char* archivePath, const char* destination,
+                    rt::ExtractProgress* progress) {
+  SlowedProgress slowed(progress);
+  return extract::ExtractForComponent(archivePath, destination, &slowed);
+}
+
+rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
+                                   HWND parent, rt::EventSink* sink) {
+  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, SlowExtract), nullptr};
+}
+constexpr rt::ComponentType kSlowTypes[] = {
+    {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateSlowZip, nullptr}};
+constexpr rt::Library kSlowCompression{rt::kZipComponentTypeCode >> 16, kSlowTypes, 1};
 
 rt::WindowDesign g_window = ui::kInstallerWindow;
 std::vector<rt::ComponentDesign> g_components;
@@ -74,7 +117,16 @@ void MakeVariant() {
   if (VARIANT_IS(missing_window)) g_window.windowId = ui::kInstallerWindowId + 1;
   g_window.components = g_components.data();
   g_window.componentCount = g_components.size();
-  g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 1};
+  g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 2};
+  if (VARIANT_IS(slow_install)) {
+    g_libraries = {&rt::CoreLibrary(), &kSlowCompression};
+    g_program = {&g_window,
+                 1,
+                 g_libraries.data(),
+                 g_libraries.size(),
+                 app::kProgram.routines,
+                 app::kProgram.routineCount};
+  }
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 // (Wine does not hand them to another process), and where the click's routine can be counted.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "resources/picture.h"
+#include "runtime/compress/zip_component.h"
+#include "runtime/core/busy_progress.h"
 #include "runtime/core/component.h"
 #include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
@@ -28,15 +33,20 @@
 namespace {
 
 int g_clicks = 0;
-void CountClick(rt::ArgValue*, int, const rt::ArgValue*) { ++g_clicks; }
-const rt::Routine kRoutines[] = {CountClick};
+std::function<void()> g_during_click;  // what the click's routine does besides counting
+void CountClick(rt::ArgValue*, int, const rt::ArgValue*) {
+  ++g_clicks;
+  if (g_during_click) g_during_click();
+}
+const rt::Routine kRoutines[] = {CountClick, ui::ShowUnpackingProgress};
 const rt::ProgramHeader kProgram{&ui::kInstallerWindow, 1,         app::kLibraries,
-                                 app::kLibraryCount,    kRoutines, 1};
+                                 app::kLibraryCount,    kRoutines, 2};
 
 class Machinery : public testing::Test {
  protected:
   void SetUp() override {
     g_clicks = 0;
+    g_during_click = nullptr;
     rt::InitialiseProgram(kProgram);
     rt::LoadStartupWindow(ui::kInstallerWindowId);
     window_ = FindWindowW(L"rt.Window", support::Wide("Velmora安装程序").c_str());
@@ -107,6 +117,63 @@ TEST_F(Machinery, EachClickRunsTheBoundRoutineOnce) {
   EXPECT_EQ(g_clicks, 1);
   SendMessageW(button_, BM_CLICK, 0, 0);
   EXPECT_EQ(g_clicks, 2);
+}
+
+// ZIP压缩1 reports `percent` as its unpacking does.
+void RaiseProgress(int32_t percent) {
+  rt::Component* zip = rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId);
+  ASSERT_NE(zip, nullptr);
+  const rt::ArgValue arg = rt::IntArg(percent);
+  const rt::ArgValue answer = zip->Raise(rt::kProgressEvent, 1, &arg);
+  EXPECT_EQ(answer.type, rt::kTypeOmitted);  // no answer: the unpacking is never cancelled
+}
+
+std::vector<HWND> ProgressBars(HWND window) {
+  std::vector<HWND> bars;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t name[64] = {};
+    GetClassNameW(c, name, 64);
+    if (std::wcscmp(name, L"msctls_progress32") == 0) bars.push_back(c);
+  }
+  return bars;
+}
+
+bool Queued(HWND window, UINT message) {
+  MSG msg;
+  return PeekMessageW(&msg, window, message, message, PM_NOREMOVE) != FALSE;
+}
+
+// Within the click's routine, a progress report in its first half second shows nothing and
+// processes no message; a later one shows the bar at its percentage, paints the window and
+// drops the input and close request queued meanwhile. The bar goes when the routine ends.
+TEST_F(Machinery, ProgressShowsOnlyInARoutineLongerThanHalfASecond) {
+  g_during_click = [&] {
+    UpdateWindow(window_);
+    InvalidateRect(window_, nullptr, FALSE);
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    PostMessageW(button_, WM_KEYDOWN, VK_SPACE, 0);
+    RaiseProgress(30);
+    EXPECT_TRUE(ProgressBars(window_).empty());
+    EXPECT_TRUE(GetUpdateRect(window_, nullptr, FALSE));
+    EXPECT_TRUE(Queued(window_, WM_CLOSE));
+    EXPECT_TRUE(Queued(button_, WM_KEYDOWN));
+
+    Sleep(rt::kShowAfterMs + 100);
+    RaiseProgress(60);
+    const std::vector<HWND> bars = ProgressBars(window_);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_TRUE(IsWindowVisible(bars[0]));
+    EXPECT_EQ(SendMessageW(bars[0], PBM_GETPOS, 0, 0), 60);
+    EXPECT_FALSE(GetUpdateRect(window_, nullptr, FALSE));
+    EXPECT_FALSE(Queued(window_, WM_CLOSE));
+    EXPECT_FALSE(Queued(button_, WM_KEYDOWN));
+    RaiseProgress(90);
+    EXPECT_EQ(SendMessageW(bars[0], PBM_GETPOS, 0, 0), 90);
+  };
+  SendMessageW(button_, BM_CLICK, 0, 0);
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_TRUE(ProgressBars(window_).empty());
+  EXPECT_TRUE(IsWindow(window_));
 }
 
 TEST_F(Machinery, FocusGoesToTheButtonAndComesBackAfterDeactivation) {
