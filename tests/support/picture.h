@@ -30,10 +30,11 @@ struct Difference {
 Difference Compare(const std::vector<uint32_t>& painted, const std::vector<uint32_t>& expected,
                    int width, const std::function<bool(int, int)>& skip = {});
 
-// How far Wine's HALFTONE strays from that mean: from the picture decoded at 4/8 onto 798 x 593,
-// 3.1; a stretch that drops rows and columns (COLORONCOLOR) is 5.0 from it, HALFTONE from a decode
-// at 3/8 4.2, from one at 2/8 4.7, red and blue swapped 63, the picture one pixel to the side 11,
-// one percent too large 22 (measured under Wine 8, root mean square per channel).
+// How far Wine's HALFTONE strays from that mean onto 798 x 593 (root mean square per channel,
+// Wine 8): 3.1 from the picture decoded at 4/8, 2.6 from 3/8, 4.2 from 5/8 and 6.5 from the whole
+// picture, as it averages less the more it shrinks; 4.7 from 2/8, which it enlarges. A stretch
+// that drops rows and columns (COLORONCOLOR) is 5.0 from the mean, one with the DC's default mode
+// 10, red and blue swapped 63, the picture one pixel to the side 11, one percent too large 22.
 constexpr double kHalftoneRms = 3.6;
 
 // Places in the artwork whose colour is known from how it was drawn (resources/art/draw_art.py):
