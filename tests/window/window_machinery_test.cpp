@@ -320,6 +320,20 @@ TEST(PictureDecode, TheScaleForTheShownSize) {
   }
 }
 
+// The bench's screen has 32 bits per pixel, and Wine reports the screen's depth for a memory DC
+// whatever bitmap it holds: the other side of the rule shows only here.
+TEST(PictureStretch, TheModeForTheScreensDepth) {
+  const struct {
+    int bitsPerPixel, mode;
+  } cases[] = {
+      {32, HALFTONE},     {24, HALFTONE},    {17, HALFTONE},    {16, COLORONCOLOR},
+      {15, COLORONCOLOR}, {8, COLORONCOLOR}, {0, COLORONCOLOR},  // 0: the depth unreadable
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rt::StretchModeFor(c.bitsPerPixel), c.mode) << c.bitsPerPixel << " bits per pixel";
+  }
+}
+
 TEST(PictureDecode, BytesThatAreNoPicture) {
   const uint8_t garbage[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
   const uint8_t soiOnly[] = {0xFF, 0xD8};
