@@ -23,7 +23,6 @@
 
 #include "bench/common/bench_common.h"
 #include "resources/picture.h"
-#include "runtime/core/picture.h"
 #include "runtime/win32/handles.h"
 #include "tests/support/paths.h"
 #include "tests/support/picture.h"
@@ -48,7 +47,7 @@ struct Task {
   // What a complete paint shows, worked out once (in the dropped first round) for a client size.
   SIZE client{0, 0};
   std::vector<POINT> points;
-  std::vector<COLORREF> scaled, whole;
+  std::vector<COLORREF> colours;
 };
 
 std::vector<POINT> SamplePoints(int width, int height) {
@@ -63,14 +62,12 @@ std::vector<POINT> SamplePoints(int width, int height) {
   return points;
 }
 
-// The colours at `points` of the picture stretched onto width x height after a decode for that
-// size, or after a full decode (as programs built before the scaled decode paint it).
-std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width, int height,
-                                     bool whole) {
-  const rt::Picture picture =
-      whole ? rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize)
-            : rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
+// The colours at `points` of the picture stretched onto width x height. They lie on flat parts of
+// the picture, where a paint from a decode for that size and one from a full decode (as programs
+// built before the scaled decode paint it) both keep to them within the tolerance.
+std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width, int height) {
+  const std::vector<uint32_t> pixels =
+      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
   std::vector<COLORREF> colours;
   for (POINT p : points) {
     const uint32_t c = pixels.empty() ? 0 : pixels[size_t(p.y) * width + p.x];
@@ -133,7 +130,7 @@ bool Once(Task& task, bool sampled) {
                                                                 : bench::TopWindow::Any;
   HWND found = nullptr;
   const std::vector<POINT>& points = task.points;
-  const std::vector<COLORREF>&scaled = task.scaled, &whole = task.whole;
+  const std::vector<COLORREF>& colours = task.colours;
   bool seen = false;
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   while (!seen && bench::NowMs() - start < kTimeoutMs &&
@@ -147,10 +144,9 @@ bool Once(Task& task, bool sampled) {
         task.client = {c.right, c.bottom};
         task.points = SamplePoints(c.right, c.bottom);
         if (task.kind == Kind::Picture) {
-          task.scaled = PictureColours(task.points, c.right, c.bottom, false);
-          task.whole = PictureColours(task.points, c.right, c.bottom, true);
+          task.colours = PictureColours(task.points, c.right, c.bottom);
         } else {
-          task.scaled = task.whole = std::vector<COLORREF>(task.points.size(), kPlainColour);
+          task.colours = std::vector<COLORREF>(task.points.size(), kPlainColour);
         }
       }
     }
@@ -160,13 +156,11 @@ bool Once(Task& task, bool sampled) {
     }
     POINT origin{0, 0};
     ClientToScreen(found, &origin);
-    bool asScaled = true, asWhole = true;
+    seen = true;
     for (size_t i = 0; i < points.size(); ++i) {
       const COLORREF c = GetPixel(screen.get(), origin.x + points[i].x, origin.y + points[i].y);
-      asScaled = asScaled && Near(c, scaled[i]);
-      asWhole = asWhole && Near(c, whole[i]);
+      seen = seen && Near(c, colours[i]);
     }
-    seen = asScaled || asWhole;
   }
   const double ms = bench::NowMs() - start;
   if (seen && sampler) {

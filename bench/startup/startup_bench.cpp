@@ -52,12 +52,12 @@ std::vector<POINT> SamplePoints(int width, int height) {
   return points;
 }
 
-// The picture decoded and stretched onto `width` x `height` as the installer paints it.
+// The picture stretched onto `width` x `height`, as the installer paints it within the tolerance at
+// the sample points, which lie on flat parts of the picture.
 Expectation PictureExpectation(int width, int height) {
   Expectation e;
-  const rt::Picture picture =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
+  const std::vector<uint32_t> pixels =
+      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
   if (pixels.empty()) return e;
   const int buttonLeft = 700, buttonTop = 532;  // leave the button out
   for (POINT pt : SamplePoints(width, height)) {

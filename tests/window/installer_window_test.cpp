@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -17,7 +18,6 @@
 
 #include "resources/picture.h"
 #include "runtime/core/busy_progress.h"
-#include "runtime/core/picture.h"
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
 #include "tests/support/files.h"
@@ -118,17 +118,17 @@ TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
   CloseAndExpectExitZero(r);
 }
 
-// The picture decoded and stretched the way the window does it, to compare a screenshot with.
+// The picture stretched onto the client area, worked out apart from the program, to compare a
+// screenshot with.
 driver::Image ExpectedPicture(int width, int height) {
   driver::Image out(width, height);
-  const rt::Picture picture =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  if (picture.empty()) {
+  const std::vector<uint32_t> pixels =
+      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+  if (pixels.empty()) {
     ADD_FAILURE() << "the background picture does not decode";
     return out;
   }
-  const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
-  if (!pixels.empty()) memcpy(out.data(), pixels.data(), pixels.size() * 4);
+  memcpy(out.data(), pixels.data(), pixels.size() * 4);
   return out;
 }
 
@@ -233,7 +233,12 @@ TEST(Window, ButtonAndHiddenArchiveComponent) {
   CloseAndExpectExitZero(r);
 }
 
+// The screen is deeper than 16 bits, so the window stretches with HALFTONE, which averages: the
+// client area keeps to the mean of the picture's area under each pixel, and the artwork's flat
+// colours come through where they are scaled to.
 TEST(Painting, ClientAreaShowsTheStretchedPicture) {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  ASSERT_GT(GetDeviceCaps(screen.get(), BITSPIXEL), 16) << "the bench's screen picks HALFTONE";
   Running r = Start(kInstaller);
   ASSERT_TRUE(r.window);
   const driver::WindowInfo w = driver::ReadWindow(r.window);
@@ -250,16 +255,20 @@ TEST(Painting, ClientAreaShowsTheStretchedPicture) {
       driver::kDefaultTimeoutMs, "the picture in the client area");
   ASSERT_EQ(shot.width(), width);
   ASSERT_EQ(shot.height(), height);
-  int compared = 0, off = 0;
-  for (int y = 0; y < height; y += 7) {
-    for (int x = 0; x < width; x += 11) {
-      if (InButton(x, y)) continue;
-      ++compared;
-      if (!driver::CloseTo(shot.Pixel(x, y), expected.Pixel(x, y), 8)) ++off;
-    }
+  for (const support::ArtworkPoint& p : support::kArtworkPoints) {
+    const int x = p.x * width / support::kArtworkWidth, y = p.y * height / support::kArtworkHeight;
+    const driver::Rgb got = shot.Pixel(x, y);
+    EXPECT_TRUE(driver::CloseTo(got, driver::Rgb{p.r, p.g, p.b}, support::kArtworkTolerance))
+        << p.name << " at " << x << "," << y << ": " << int(got.r) << "," << int(got.g) << ","
+        << int(got.b);
   }
-  EXPECT_GT(compared, 5000);
-  EXPECT_EQ(off, 0) << "of " << compared << " sampled pixels";
+  const std::vector<uint32_t> shown(shot.data(), shot.data() + size_t(width) * height);
+  const std::vector<uint32_t> wanted(expected.data(), expected.data() + size_t(width) * height);
+  const support::Difference d = support::Compare(shown, wanted, width, InButton);
+  std::printf("client area %dx%d against the averaged picture: rms B %.3f G %.3f R %.3f\n", width,
+              height, d.rms[0], d.rms[1], d.rms[2]);
+  EXPECT_GE(d.worst, 0);
+  EXPECT_LE(d.worst, support::kHalftoneRms);
   // A repaint after a box covered it gives the same pixels.
   RedrawWindow(r.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   Sleep(200);

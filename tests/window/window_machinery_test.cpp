@@ -306,51 +306,67 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
 
 namespace {
 
-// Decoded at the size it is shown, the picture on the client area stays within a bound of the
-// full decode stretched the same way: mean difference at most 0.5 per channel, and at least
-// 98.5 % of the pixels within 8 in every channel.
-TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheFullDecode) {
+// What a copy of the picture paints onto a 32-bit DIB of width x height, 0x00RRGGBB.
+std::vector<uint32_t> Painted(rt::StretchedCopy& copy, int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  rt::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+  if (!target || !bits || !dc) return {};
+  rt::ScopedSelect select(dc.get(), target.get());
+  if (!select.ok() || !copy.Paint(dc.get(), width, height, RECT{0, 0, width, height})) return {};
+  GdiFlush();
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                               static_cast<const uint32_t*>(bits) + size_t(width) * height);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// Decoded at the size it is shown (one eighth more than the smallest that covers the client
+// area), the picture that the window paints keeps to the mean of the whole picture's area under
+// each pixel, as HALFTONE from the full decode would not (6.5), and its flat colours stay.
+TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheAveragedPicture) {
   RECT client{};
   ASSERT_TRUE(GetClientRect(window_, &client));
   const int width = client.right, height = client.bottom;
-  const rt::Picture whole = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  ASSERT_GT(GetDeviceCaps(screen.get(), BITSPIXEL), 16) << "the bench's screen picks HALFTONE";
   const rt::Picture shown =
       rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  ASSERT_FALSE(whole.empty());
   ASSERT_FALSE(shown.empty());
-  const int eighths = rt::DecodeEighths(whole.width(), whole.height(), width, height);
+  const int eighths =
+      rt::DecodeEighths(support::kArtworkWidth, support::kArtworkHeight, width, height);
   EXPECT_LT(eighths, 8);
-  EXPECT_EQ(shown.width(), (whole.width() * eighths + 7) / 8);
-  EXPECT_EQ(shown.height(), (whole.height() * eighths + 7) / 8);
+  EXPECT_EQ(shown.width(), (support::kArtworkWidth * eighths + 7) / 8);
+  EXPECT_EQ(shown.height(), (support::kArtworkHeight * eighths + 7) / 8);
   EXPECT_GE(shown.width(), width);
   EXPECT_GE(shown.height(), height);
   BITMAP bm{};
   ASSERT_TRUE(GetObjectW(shown.bitmap(), sizeof bm, &bm));
   EXPECT_EQ(bm.bmBitsPixel, 32);
 
-  const std::vector<uint32_t> a = support::StretchedPixels(whole, width, height);
-  const std::vector<uint32_t> b = support::StretchedPixels(shown, width, height);
-  ASSERT_EQ(a.size(), size_t(width) * height);
-  ASSERT_EQ(b.size(), a.size());
-  double sum[3] = {};
-  size_t within = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    bool inBound = true;
+  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  const std::vector<uint32_t> painted = Painted(copy, width, height);
+  const std::vector<uint32_t> expected =
+      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+  ASSERT_EQ(painted.size(), size_t(width) * height);
+  for (const support::ArtworkPoint& p : support::kArtworkPoints) {
+    const int x = p.x * width / support::kArtworkWidth, y = p.y * height / support::kArtworkHeight;
+    const uint32_t got = painted[size_t(y) * width + x];
+    const uint8_t want[3] = {p.b, p.g, p.r};
     for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(int((a[i] >> (8 * c)) & 0xFF) - int((b[i] >> (8 * c)) & 0xFF));
-      sum[c] += d;
-      inBound = inBound && d <= 8;
+      EXPECT_LE(std::abs(int(got >> (8 * c) & 0xFF) - want[c]), support::kArtworkTolerance)
+          << p.name << " at " << x << "," << y << ": " << std::hex << got;
     }
-    within += inBound;
   }
-  const double n = double(a.size()), share = 100.0 * double(within) / n;
+  const support::Difference d = support::Compare(painted, expected, width);
   std::printf(
-      "decoded at %d/8 (%dx%d) onto %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% "
-      "of pixels within 8\n",
-      eighths, shown.width(), shown.height(), width, height, sum[0] / n, sum[1] / n, sum[2] / n,
-      share);
-  for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c;
-  EXPECT_GE(share, 98.5);
+      "decoded at %d/8 (%dx%d) onto %dx%d: rms against the averaged picture B %.3f G %.3f "
+      "R %.3f\n",
+      eighths, shown.width(), shown.height(), width, height, d.rms[0], d.rms[1], d.rms[2]);
+  EXPECT_GE(d.worst, 0);
+  EXPECT_LE(d.worst, support::kHalftoneRms);
 }
 
 TEST(PictureDecode, TheScaleForTheShownSize) {
@@ -368,6 +384,20 @@ TEST(PictureDecode, TheScaleForTheShownSize) {
   for (const auto& c : cases) {
     EXPECT_EQ(rt::DecodeEighths(c.pictureWidth, c.pictureHeight, c.width, c.height), c.eighths)
         << c.name;
+  }
+}
+
+// The bench's screen has 32 bits per pixel, and Wine reports the screen's depth for a memory DC
+// whatever bitmap it holds: the other side of the rule shows only here.
+TEST(PictureStretch, TheModeForTheScreensDepth) {
+  const struct {
+    int bitsPerPixel, mode;
+  } cases[] = {
+      {32, HALFTONE},     {24, HALFTONE},    {17, HALFTONE},    {16, COLORONCOLOR},
+      {15, COLORONCOLOR}, {8, COLORONCOLOR}, {0, COLORONCOLOR},  // 0: the depth unreadable
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rt::StretchModeFor(c.bitsPerPixel), c.mode) << c.bitsPerPixel << " bits per pixel";
   }
 }
 
@@ -396,24 +426,11 @@ TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
   ASSERT_TRUE(copy.Prepare(screen.get(), 798, 593));
-
   const int width = 400, height = 300;
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  rt::UniqueBitmap target(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rt::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-  ASSERT_TRUE(target && bits && dc);
-  std::vector<uint32_t> painted(size_t(width) * height);
-  {
-    rt::ScopedSelect select(dc.get(), target.get());
-    ASSERT_TRUE(copy.Paint(dc.get(), width, height, RECT{0, 0, width, height}));
-    GdiFlush();
-    memcpy(painted.data(), bits, painted.size() * 4);
-  }
-  const rt::Picture fresh =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
-  EXPECT_TRUE(painted == support::StretchedPixels(fresh, width, height));
+  const std::vector<uint32_t> painted = Painted(copy, width, height);
+  ASSERT_EQ(painted.size(), size_t(width) * height);
+  rt::StretchedCopy fresh(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  EXPECT_TRUE(painted == Painted(fresh, width, height));
 }
 
 }  // namespace

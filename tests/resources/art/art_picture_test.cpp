@@ -22,6 +22,7 @@
 #include "resources/picture.h"
 #include "runtime/win32/handles.h"
 #include "tests/resources/art/art_test.h"
+#include "tests/support/picture.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST(ArtPicture, TablesFrameAndScan) {
 }
 
 // libjpeg reads it as a baseline JFIF picture without a warning, and the composition is where it
-// belongs: slate field at the edges, coral disc in the middle.
+// belongs, in the colours it is drawn with: slate field at the edges, coral disc in the middle.
 TEST(ArtPicture, DecodesCleanly) {
   const UniqueDecompression decompression = StartDecompression();
   Decompression& d = *decompression.get();
@@ -278,16 +279,14 @@ TEST(ArtPicture, DecodesCleanly) {
   jpeg_finish_decompress(&d.cinfo);
   EXPECT_EQ(d.errors.base.num_warnings, 0);
 
-  auto at = [&](int x, int y) { return &pixels[stride * y + 3 * x]; };
-  for (auto [x, y] : {std::pair{20, 20}, {kWidth - 20, 20}, {20, kHeight / 2}}) {
-    const uint8_t* p = at(x, y);
-    EXPECT_LT(p[0], 0x50) << x << "," << y;
-    EXPECT_GT(p[2], p[0]) << "slate blue at " << x << "," << y;
+  for (const support::ArtworkPoint& p : support::kArtworkPoints) {
+    const uint8_t* got = &pixels[stride * p.y + 3 * p.x];
+    const uint8_t want[3] = {p.r, p.g, p.b};
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_LE(std::abs(got[c] - want[c]), support::kArtworkTolerance)
+          << p.name << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+    }
   }
-  const uint8_t* disc = at(kWidth / 2, kHeight / 2 - 270);  // above the monogram
-  EXPECT_GT(disc[0], 0xD0);
-  EXPECT_LT(disc[1], 0x90);
-  EXPECT_LT(disc[2], 0x80);
 }
 
 // The installer carries the same bytes in a section that is not writable.
