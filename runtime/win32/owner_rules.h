@@ -5,14 +5,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace rt {
 
 // Who owns a file or folder, as far as the decision goes.
-enum class Owner { kSystem, kAdministrators, kInstallingUser, kSomeoneElse };
+enum class Owner { kSystem, kAdministrators, kTrustedInstaller, kInstallingUser, kSomeoneElse };
 
-// SYSTEM, the Administrators group and the installing account itself: nobody else can have made
-// the object or changed its DACL at will (an owner may always rewrite the DACL of what it owns).
+// The owner named by `sid`, a SID in its string form ("S-1-5-18"), for a process running as the
+// account whose SID is `installingUser` (in the same form). SYSTEM, Administrators and
+// TrustedInstaller (the service that owns Windows' own files) are known by their fixed SIDs.
+Owner OwnerOfSid(std::string_view sid, std::string_view installingUser);
+
+// SYSTEM, the Administrators group, TrustedInstaller and the installing account itself: nobody
+// else can have made the object or changed its DACL at will (an owner may always rewrite the
+// DACL of what it owns). The installing account counts even when it is not elevated: an
+// administrator's filtered token is no security boundary for what the same account wrote.
 bool IsTrustedOwner(Owner owner);
 
 // What is at the place of a folder about to be written into.
