@@ -5,16 +5,17 @@
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
+//   no_dll_directories  started as on a Windows 7 SP1 without SetDefaultDllDirectories
 #include <windows.h>
 
 #include <cwchar>
 #include <vector>
 
+#include "app/program.h"
 #include "runtime/core/program_header.h"
 #include "runtime/core/startup.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
-#include "app/program.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ enum {
   VARIANT_broken_picture,
   VARIANT_broken_design,
   VARIANT_uncreatable,
-  VARIANT_missing_window
+  VARIANT_missing_window,
+  VARIANT_no_dll_directories
 };
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
@@ -77,10 +79,18 @@ void MakeVariant() {
   g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 1};
 }
 
+void RestrictDllSearch() {
+  if (VARIANT_IS(no_dll_directories)) {
+    rt::RestrictDllSearch(nullptr);  // what the lookup gives there
+  } else {
+    rt::RestrictDllSearch();
+  }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  rt::RestrictDllSearch();
+  RestrictDllSearch();
   MakeVariant();
   rt::InitialiseProgram(g_program);
   rt::ResetFloatingPoint();
