@@ -37,4 +37,10 @@ bool KeepExistingFile(std::optional<Owner> owner, uint32_t links) {
   return owner && IsTrustedOwner(*owner) && links <= 1;
 }
 
+bool MayCreateIn(const Standing& folder) { return folder.folder && !folder.reparsePoint; }
+
+bool IsMadeAsAsked(const Standing& made, bool folder) {
+  return made.folder == folder && !made.reparsePoint && (folder || made.links == 1);
+}
+
 }  // namespace rt

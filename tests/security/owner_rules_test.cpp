@@ -88,5 +88,29 @@ TEST(OwnerRules, ExistingFile) {
   }
 }
 
+// What a handle shows before something is created in the folder, or written into what was made.
+// Wine never shows a held folder turning into a junction, nor a new file with a second name:
+// these are the decisions Windows' answers meet.
+TEST(OwnerRules, Standings) {
+  const struct {
+    const char* what;
+    Standing standing;
+    bool mayCreateIn;
+    bool madeAsFolder;
+    bool madeAsFile;
+  } cases[] = {
+      {"a plain folder", {true, false, 1}, true, true, false},
+      {"a folder turned into a junction", {true, true, 1}, false, false, false},
+      {"a plain file with one name", {false, false, 1}, false, false, true},
+      {"a file with a second name", {false, false, 2}, false, false, false},
+      {"a link to a file", {false, true, 1}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MayCreateIn(c.standing), c.mayCreateIn) << c.what;
+    EXPECT_EQ(IsMadeAsAsked(c.standing, true), c.madeAsFolder) << c.what;
+    EXPECT_EQ(IsMadeAsAsked(c.standing, false), c.madeAsFile) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace rt
