@@ -8,11 +8,15 @@
 #include "runtime/win32/owner_rules.h"
 
 // What Wine 8 shows of links made on the Unix side, which these checks rely on:
-// - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT, a link to a file has plain
+// - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT by path (its open handle shows
+//   a plain folder), a link to a file has plain
 //   attributes; opened, both resolve (GetFinalPathNameByHandle) to their target, so the
 //   resolved path is what tells a link from a file;
 // - a dangling link shows nothing (GetFileAttributesA fails) but CREATE_ALWAYS creates its
-//   target, while CREATE_NEW fails with ERROR_FILE_EXISTS;
+//   target, while a creation that must make a new name (FILE_CREATE) fails with
+//   ERROR_ALREADY_EXISTS;
+// - FILE_OPEN_REPARSE_POINT is ignored on them: an open through a folder's handle follows a link
+//   there as an open by path does, so the resolved path still tells it;
 // - DeleteFile, RemoveDirectory and MoveFileEx on a link act on its target, so a link is never
 //   removed here: an entry that would go through one is refused.
 // What Wine cannot show (it has no junctions, stores no security descriptors and enforces no
