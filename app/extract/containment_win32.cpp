@@ -9,9 +9,9 @@
 
 // What Wine 8 shows of links made on the Unix side, which these checks rely on:
 // - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT by path (its open handle shows
-//   a plain folder), a link to a file has plain
-//   attributes; opened, both resolve (GetFinalPathNameByHandle) to their target, so the
-//   resolved path is what tells a link from a file;
+//   a plain folder), a link to a file has plain attributes; opened, both resolve
+//   (GetFinalPathNameByHandle) to their target, so the resolved path is what tells a link from a
+//   file;
 // - a dangling link shows nothing (GetFileAttributesA fails) but CREATE_ALWAYS creates its
 //   target, while a creation that must make a new name (FILE_CREATE) fails with
 //   ERROR_ALREADY_EXISTS;
