@@ -97,24 +97,32 @@ std::optional<WideText> ComponentName(std::string_view name) {
 
 std::wstring_view View(const WideText& text) { return {text.c_str(), text.size()}; }
 
-std::optional<Standing> StandingOf(HANDLE handle) {
+// What FileBasicInfo shows, with `links` names.
+std::optional<Standing> BasicStanding(HANDLE handle, uint32_t links) {
   FILE_BASIC_INFO basic;
-  FILE_STANDARD_INFO standard;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
     return std::nullopt;
   }
   return Standing{(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                  (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                  standard.NumberOfLinks};
+                  (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, links};
+}
+
+// Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,
+// which costs Wine most of a millisecond.
+std::optional<Standing> StandingOf(HANDLE handle) {
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return BasicStanding(handle, standard.NumberOfLinks);
 }
 
 constexpr OsResult kNotAsChecked{false, ERROR_CANT_ACCESS_FILE};
 
 // The held `folder` still takes new entries through its handle (see MayCreateIn): checked on
-// that handle right before each creation.
+// that handle right before each creation, in one query (a folder's links do not count).
 OsResult CheckFolderForCreation(HANDLE folder) {
-  const std::optional<Standing> standing = StandingOf(folder);
+  const std::optional<Standing> standing = BasicStanding(folder, 1);
   return standing && MayCreateIn(*standing) ? OsResult{true, 0} : kNotAsChecked;
 }
 
