@@ -95,6 +95,11 @@ std::optional<WideText> ComponentName(std::string_view name) {
   return wide;
 }
 
+// Why ComponentName refused `name`.
+OsResult NameError(std::string_view name) {
+  return WideName(name) ? OsResult{false, ERROR_INVALID_NAME} : kNotGbk;
+}
+
 std::wstring_view View(const WideText& text) { return {text.c_str(), text.size()}; }
 
 // What FileBasicInfo shows, with `links` names.
@@ -218,9 +223,6 @@ OsResult EnterExecutableFolder() {
   return Outcome(SetCurrentDirectoryW(path.data()));
 }
 
-// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
-// its disposition is set through that handle, so that it goes when the handle closes, and a
-// read-only file refuses it. The link itself, not its target, is opened.
 namespace {
 
 // Set to go when `file` (open with DELETE access) closes, and closed.
@@ -235,6 +237,9 @@ OsResult RemoveWhenClosed(UniqueHandle file) {
 
 }  // namespace
 
+// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
+// its disposition is set through that handle, so that it goes when the handle closes, and a
+// read-only file refuses it. The link itself, not its target, is opened.
 OsResult RemoveFileNow(std::string_view path) {
   UniqueHandle file;
   const OsResult opened = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
@@ -243,7 +248,7 @@ OsResult RemoveFileNow(std::string_view path) {
 
 OsResult File::RemoveFileIn(const File& folder, std::string_view name) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   UniqueHandle file;
   const OsResult opened = OpenIn(folder.handle_.get(), View(*wide), DELETE, 0, FILE_OPEN,
                                  FILE_NON_DIRECTORY_FILE, 0, Protection::kInherited, &file);
@@ -313,7 +318,7 @@ OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection 
 OsResult File::CreateNewIn(const File& folder, std::string_view name, uint32_t attributes,
                            Protection protection, File* out) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   return CreateIn(folder.handle_.get(), View(*wide), false, kNewFileAccess, 0,
                   CreationAttributes(attributes), protection, &out->handle_);
 }
@@ -343,7 +348,7 @@ OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out)
 OsResult File::OpenFolderHeldIn(const File& folder, std::string_view name, bool changeDacl,
                                 File* out) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   return OpenIn(folder.handle_.get(), View(*wide), kHeldFolderAccess | (changeDacl ? WRITE_DAC : 0),
                 kHeldFolderShare, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, 0, Protection::kInherited,
                 &out->handle_);
@@ -352,7 +357,7 @@ OsResult File::OpenFolderHeldIn(const File& folder, std::string_view name, bool 
 OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
                               File* out) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   return CreateIn(folder.handle_.get(), View(*wide), true, kHeldFolderAccess, kHeldFolderShare,
                   FILE_ATTRIBUTE_NORMAL, protection, &out->handle_);
 }
@@ -373,7 +378,7 @@ OsResult File::OpenForReplacing(std::string_view path, File* out) {
 
 OsResult File::OpenForReplacingIn(const File& folder, std::string_view name, File* out) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   return OpenIn(folder.handle_.get(), View(*wide), kReplacingAccess, 0, FILE_OPEN,
                 FILE_OPEN_FOR_BACKUP_INTENT, 0, Protection::kInherited, &out->handle_);
 }
@@ -390,7 +395,7 @@ OsResult File::OpenForAttributes(std::string_view path, File* out) {
 
 OsResult File::OpenForAttributesIn(const File& folder, std::string_view name, File* out) {
   const std::optional<WideText> wide = ComponentName(name);
-  if (!wide) return kNotGbk;
+  if (!wide) return NameError(name);
   for (const ACCESS_MASK access : {kAttributesAccess, kAttributesReadAccess}) {
     const OsResult opened =
         OpenIn(folder.handle_.get(), View(*wide), access, kShareAll, FILE_OPEN,

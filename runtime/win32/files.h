@@ -11,7 +11,8 @@
 // Functions"); FILE_CREATE relative to a folder handle makes that very name or nothing. The "…In"
 // functions take `name` as one component, as the file system stores it (Windows' trimming of
 // trailing dots and spaces already applied once, as in a path that FullPath gave), and open or
-// make it in the open `folder`; a link or junction there is opened itself, never followed.
+// make it in the open `folder`; a link or junction there is opened itself, never followed. A name
+// that is empty or holds a backslash fails with ERROR_INVALID_NAME.
 #pragma once
 
 #include <cstddef>
