@@ -44,6 +44,12 @@ std::string_view WithoutTrailingDotsAndSpaces(std::string_view component) {
   return component;
 }
 
+// Empty, ".", "..", or a name that Windows' trimming of trailing dots and spaces would make one
+// of them when the path is given to a file function ("..." becomes "..").
+bool OnlyDotsAndSpaces(std::string_view component) {
+  return WithoutTrailingDotsAndSpaces(component).empty();
+}
+
 }  // namespace
 
 bool LiesWithin(std::string_view folder, std::string_view path, Target target,
@@ -62,8 +68,7 @@ bool LiesWithin(std::string_view folder, std::string_view path, Target target,
     const bool end = i == rest.size();
     const std::size_t n = end ? 1 : CharLength(rest, i, lead);
     if (end || (n == 1 && rest[i] == '\\')) {
-      const std::string_view component = rest.substr(start, i - start);
-      if (component.empty() || component == "." || component == "..") return false;
+      if (OnlyDotsAndSpaces(rest.substr(start, i - start))) return false;
       start = i + 1;
     }
     i += n;

@@ -14,9 +14,11 @@ namespace extract {
 enum class Target { kFolder, kFile };
 
 // `path` and `folder` as GetFullPathNameA gives them, `folder` ending with a backslash. `path`
-// begins with `folder` and continues with components none of which is empty, "." or ".."
-// (GetFullPathNameA turns "..." into "..", and the file functions would then climb out). A file
-// needs at least one component and no trailing backslash; a folder may be `folder` itself.
+// begins with `folder` and continues with components none of which is nothing but dots and
+// spaces: empty, "." or "..", or a name such as "..." that a file function would take for ".."
+// (GetFullPathNameA turns "..." into ".."; the extraction opens what it made through folder
+// handles, by the names as they stand, and such a folder could never be reached by its path).
+// A file needs at least one component and no trailing backslash; a folder may be `folder` itself.
 bool LiesWithin(std::string_view folder, std::string_view path, Target target,
                 const LeadBytes& lead);
 

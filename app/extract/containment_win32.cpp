@@ -8,11 +8,15 @@
 #include "runtime/win32/owner_rules.h"
 
 // What Wine 8 shows of links made on the Unix side, which these checks rely on:
-// - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT, a link to a file has plain
-//   attributes; opened, both resolve (GetFinalPathNameByHandle) to their target, so the
-//   resolved path is what tells a link from a file;
+// - a symbolic link to a folder has FILE_ATTRIBUTE_REPARSE_POINT by path (its open handle shows
+//   a plain folder), a link to a file has plain attributes; opened, both resolve
+//   (GetFinalPathNameByHandle) to their target, so the resolved path is what tells a link from a
+//   file;
 // - a dangling link shows nothing (GetFileAttributesA fails) but CREATE_ALWAYS creates its
-//   target, while CREATE_NEW fails with ERROR_FILE_EXISTS;
+//   target, while a creation that must make a new name (FILE_CREATE) fails with
+//   ERROR_ALREADY_EXISTS;
+// - FILE_OPEN_REPARSE_POINT is ignored on them: an open through a folder's handle follows a link
+//   there as an open by path does, so the resolved path still tells it;
 // - DeleteFile, RemoveDirectory and MoveFileEx on a link act on its target, so a link is never
 //   removed here: an entry that would go through one is refused.
 // What Wine cannot show (it has no junctions, stores no security descriptors and enforces no
@@ -77,8 +81,14 @@ bool Containment::InPlace(const File& file, std::string_view normalised,
 Containment::Level Containment::HoldLevel(const std::string& parent, const std::string& level,
                                           bool top, bool make, const LeadBytes& lead) {
   if (Held(level)) return Level::kHeld;
+  const File* held = Held(parent);
+  if (!held) return Level::kRefused;
+  // Found through the parent's handle, as the name stands in the path that FullPath gave:
+  // opening it by path would trim its trailing dots a second time.
+  const std::string_view name =
+      std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
   File folder;
-  const rt::OsResult opened = File::OpenFolderHeld(level, top, &folder);
+  const rt::OsResult opened = File::OpenFolderHeldIn(*held, name, top, &folder);
   rt::Found found = rt::Found::kNothing;
   std::optional<rt::Owner> owner;
   if (!opened.ok) {
@@ -95,14 +105,9 @@ Containment::Level Containment::HoldLevel(const std::string& parent, const std::
       if (!make) return Level::kRefused;
       // Made and held in one step, so what is held is what was made. Directly in the destination
       // it is protected from its creation on; below, what it holds inherits that protection.
-      const std::string_view name =
-          std::string_view(level).substr(parent.size(), level.size() - parent.size() - 1);
       const rt::Protection protection =
           top ? rt::Protection::kProgramFolder : rt::Protection::kInherited;
-      const File* held = Held(parent);
-      if (!held || !File::CreateFolderIn(*held, name, protection, &folder).ok) {
-        return Level::kRefused;
-      }
+      if (!File::CreateFolderIn(*held, name, protection, &folder).ok) return Level::kRefused;
       break;
     }
     case rt::FolderUse::kUse:
@@ -149,15 +154,17 @@ bool Containment::MakeFolder(const std::string& destination, const std::string& 
   return HoldFolders(WithTrailingBackslash(*normalised, lead), true, true, lead);
 }
 
-// An existing file at `normalised`, opened for writing, checked on that handle, cut to zero
-// length and given `attributes`. One that cannot be opened so at once (read-only, in use) has its
-// attributes reset to normal first, as before any file is replaced. `replace`: it is a hard link
-// or someone else's, and its name is to be taken away instead (nothing about it touched).
-bool Containment::OpenExisting(const std::string& normalised, uint32_t attributes,
+// An existing file `name` in the held `folder` (at `normalised`), opened for writing, checked on
+// that handle, cut to zero length and given `attributes`. One that cannot be opened so at once
+// (read-only, in use) has its attributes reset to normal first, as before any file is replaced.
+// `replace`: it is a hard link or someone else's, and its name is to be taken away instead
+// (nothing about it touched).
+bool Containment::OpenExisting(const File& folder, std::string_view name,
+                               const std::string& normalised, uint32_t attributes,
                                const LeadBytes& lead, File* out, bool* replace) {
-  if (!File::OpenForReplacing(normalised, out).ok) {
+  if (!File::OpenForReplacingIn(folder, name, out).ok) {
     File seen;
-    if (!File::OpenForAttributes(normalised, &seen).ok) return false;  // a dangling link
+    if (!File::OpenForAttributesIn(folder, name, &seen).ok) return false;  // a dangling link
     const std::optional<rt::Standing> standing = seen.Query();
     if (!standing || !InPlace(seen, normalised, lead)) return false;
     if (!standing->folder && !rt::KeepExistingFile(seen.FindOwner(), standing->links)) {
@@ -165,7 +172,8 @@ bool Containment::OpenExisting(const std::string& normalised, uint32_t attribute
       return true;
     }
     seen.SetAttributes(0);
-    if (standing->folder || !File::OpenForReplacing(normalised, out).ok) return false;  // in use
+    if (standing->folder || !File::OpenForReplacingIn(folder, name, out).ok)
+      return false;  // in use
   }
   // Its name stays its own while `out` is open (no sharing at all); the checks are made on the
   // handle that is written through.
@@ -192,21 +200,24 @@ bool Containment::OpenFile(const std::string& destination, const std::string& pa
   }
   const std::string folder = WithTrailingBackslash(FolderPart(*normalised, lead), lead);
   if (!HoldFolders(folder, makeFolders, false, lead)) return false;
+  const File* held = Held(folder);
+  if (!held) return false;
+  const std::string_view name = std::string_view(*normalised).substr(folder.size());
 
   const rt::Protection protection = folder.size() == d->normalised.size()
                                         ? rt::Protection::kProgramFolder
                                         : rt::Protection::kInherited;
-  // Where nothing at all is, the name is taken by the new file itself; CREATE_NEW also refuses a
-  // dangling link, where CREATE_ALWAYS would create its target.
-  const rt::OsResult created = File::CreateNew(*normalised, attributes, protection, out);
+  // Where nothing at all is, the name is taken by the new file itself; it is never an existing
+  // name, not even a dangling link (where CREATE_ALWAYS would create its target).
+  const rt::OsResult created = File::CreateNewIn(*held, name, attributes, protection, out);
   if (created.ok) return true;
   if (!rt::IsAlreadyExists(created.error)) return false;
   bool replace = false;
-  if (!OpenExisting(*normalised, attributes, lead, out, &replace)) return false;
+  if (!OpenExisting(*held, name, *normalised, attributes, lead, out, &replace)) return false;
   if (!replace) return true;
   out->Close();
-  return rt::RemoveFileNow(*normalised).ok &&
-         File::CreateNew(*normalised, attributes, protection, out).ok;
+  return File::RemoveFileIn(*held, name).ok &&
+         File::CreateNewIn(*held, name, attributes, protection, out).ok;
 }
 
 }  // namespace extract

@@ -50,8 +50,8 @@ class Containment {
   Level HoldLevel(const std::string& parent, const std::string& level, bool top, bool make,
                   const LeadBytes& lead);
   bool HoldFolders(const std::string& folder, bool make, bool lastMayBeFile, const LeadBytes& lead);
-  bool OpenExisting(const std::string& normalised, uint32_t attributes, const LeadBytes& lead,
-                    rt::File* out, bool* replace);
+  bool OpenExisting(const rt::File& folder, std::string_view name, const std::string& normalised,
+                    uint32_t attributes, const LeadBytes& lead, rt::File* out, bool* replace);
 
   bool located_ = false;
   std::optional<Place> destination_;

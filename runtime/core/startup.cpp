@@ -72,10 +72,13 @@ bool CheckProgram(const ProgramHeader& program) {
 
 }  // namespace
 
+void RestrictDllSearch(SetDllDirectoriesCall set) {
+  if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) FatalError(kReasonUnsafeDllSearch);
+}
+
 void RestrictDllSearch() {
-  using SetDirectories = BOOL(WINAPI*)(DWORD);
-  const auto set = SystemFunction<SetDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
-  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  RestrictDllSearch(
+      SystemFunction<SetDllDirectoriesCall>(L"kernel32.dll", "SetDefaultDllDirectories"));
 }
 
 // Newer than the headers of the oldest target: the policy's number in PROCESS_MITIGATION_POLICY

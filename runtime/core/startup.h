@@ -2,15 +2,23 @@
 // message loop, its end, and the fatal-error report.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "runtime/core/program_header.h"
 
 namespace rt {
 
+// SetDefaultDllDirectories, as looked up at run time: Windows 7 SP1 has it only with update
+// KB2533623.
+using SetDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+
 // Restricts where DLLs are loaded from to the system folder, so that a DLL planted beside the
-// executable (a download folder) is never loaded. Looked up at run time: systems without
-// SetDefaultDllDirectories still start. Called before anything else.
+// executable (a download folder) is never loaded. Without `set`, or when it fails, the program
+// does not run with the unsafe search order: the fatal-error report names the missing update.
+void RestrictDllSearch(SetDllDirectoriesCall set);
+// The same with the system's own SetDefaultDllDirectories. Called before anything else.
 void RestrictDllSearch();
 
 // Has the system refuse to follow, for this process, junctions and links that a
@@ -42,5 +50,7 @@ int ExitProcessing();
 
 inline constexpr char kReasonDesignUnreadable[] = "载入窗口模板数据段出错!";
 inline constexpr char kReasonStartupWindow[] = "载入启动窗口失败";
+inline constexpr char kReasonUnsafeDllSearch[] =
+    "缺少Windows更新KB2533623，无法安全载入系统DLL，请安装该更新后重新运行";
 
 }  // namespace rt

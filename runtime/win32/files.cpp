@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "runtime/win32/system_function.h"
@@ -28,14 +29,11 @@ uint64_t ToTicks(const FILETIME& t) {
 }
 
 OsResult Open(std::string_view path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
-              UniqueHandle* out, Protection protection = Protection::kInherited) {
+              UniqueHandle* out) {
   const std::optional<WideText> name = WideName(path);
   if (!name) return kNotGbk;
-  const UniqueLocal sd = DescriptorFor(protection);
-  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
-  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
-  *out = UniqueHandle(NullIfInvalid(CreateFileW(
-      name->c_str(), access, share, sd ? &security : nullptr, disposition, flags, nullptr)));
+  *out = UniqueHandle(NullIfInvalid(
+      CreateFileW(name->c_str(), access, share, nullptr, disposition, flags, nullptr)));
   return Outcome(static_cast<bool>(*out));
 }
 
@@ -45,6 +43,152 @@ std::optional<std::string> Narrowed(const std::vector<wchar_t>& units, DWORD n, 
   std::optional<std::string> gbk = GbkName(units.data(), n);
   if (!gbk || gbk->size() >= limit) return std::nullopt;
   return gbk;
+}
+
+// ntdll is in every process from its start, but the image imports only KnownDLLs, so its two
+// calls are looked up rather than imported.
+struct NtCalls {
+  decltype(&NtCreateFile) createFile;
+  decltype(&RtlNtStatusToDosError) toDosError;
+};
+
+const NtCalls& Nt() {
+  static const NtCalls calls{
+      SystemFunction<decltype(&NtCreateFile)>(L"ntdll.dll", "NtCreateFile"),
+      SystemFunction<decltype(&RtlNtStatusToDosError)>(L"ntdll.dll", "RtlNtStatusToDosError")};
+  return calls;
+}
+
+// `name` (one component, as the file system stores it: nothing trimmed or resolved any more)
+// opened or made by NtCreateFile relative to the open `folder` (RootDirectory; Microsoft Learn,
+// "NtCreateFile function (winternl.h)"), so that it is found in that folder whatever has since
+// become of the path that led there. FILE_OPEN_REPARSE_POINT: a link or junction in its place is
+// opened itself, never followed.
+OsResult OpenIn(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG share,
+                ULONG disposition, ULONG options, ULONG attributes, Protection protection,
+                UniqueHandle* out) {
+  const NtCalls& nt = Nt();
+  if (!nt.createFile || !nt.toDosError) return {false, ERROR_PROC_NOT_FOUND};
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
+  UNICODE_STRING unicode;
+  unicode.Buffer = const_cast<wchar_t*>(name.data());  // only read
+  unicode.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  unicode.MaximumLength = unicode.Length;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &unicode, OBJ_CASE_INSENSITIVE, folder, sd.get());
+  IO_STATUS_BLOCK io{};
+  HANDLE opened = nullptr;
+  const NTSTATUS status = nt.createFile(
+      &opened, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
+      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status < 0) return {false, static_cast<uint32_t>(nt.toDosError(status))};
+  out->reset(opened);
+  return {true, 0};
+}
+
+// `name` of a file or folder inside a held folder: one component, exactly GBK (a backslash is
+// looked for among its characters: it can be the second byte of a GBK character).
+std::optional<WideText> ComponentName(std::string_view name) {
+  std::optional<WideText> wide = WideName(name);
+  if (!wide || wide->size() == 0 || std::wcschr(wide->c_str(), L'\\')) return std::nullopt;
+  return wide;
+}
+
+// Why ComponentName refused `name`.
+OsResult NameError(std::string_view name) {
+  return WideName(name) ? OsResult{false, ERROR_INVALID_NAME} : kNotGbk;
+}
+
+std::wstring_view View(const WideText& text) { return {text.c_str(), text.size()}; }
+
+// What FileBasicInfo shows, with `links` names.
+std::optional<Standing> BasicStanding(HANDLE handle, uint32_t links) {
+  FILE_BASIC_INFO basic;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return std::nullopt;
+  }
+  return Standing{(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                  (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, links};
+}
+
+// Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,
+// which costs Wine most of a millisecond.
+std::optional<Standing> StandingOf(HANDLE handle) {
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return BasicStanding(handle, standard.NumberOfLinks);
+}
+
+constexpr OsResult kNotAsChecked{false, ERROR_CANT_ACCESS_FILE};
+
+// The held `folder` still takes new entries through its handle (see MayCreateIn): checked on
+// that handle right before each creation, in one query (a folder's links do not count).
+OsResult CheckFolderForCreation(HANDLE folder) {
+  const std::optional<Standing> standing = BasicStanding(folder, 1);
+  return standing && MayCreateIn(*standing) ? OsResult{true, 0} : kNotAsChecked;
+}
+
+// `name` made new in `folder` (FILE_CREATE: never an existing name, not even a dangling link),
+// then checked on the handle that was made before anyone writes through it.
+OsResult CreateIn(HANDLE folder, std::wstring_view name, bool asFolder, ACCESS_MASK access,
+                  ULONG share, ULONG attributes, Protection protection, UniqueHandle* out) {
+  const OsResult usable = CheckFolderForCreation(folder);
+  if (!usable.ok) return usable;
+  UniqueHandle made;
+  const ULONG kind =
+      asFolder ? FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT : FILE_NON_DIRECTORY_FILE;
+  const OsResult created = OpenIn(folder, name, access | FILE_READ_ATTRIBUTES, share, FILE_CREATE,
+                                  kind, attributes, protection, &made);
+  if (!created.ok) return created;
+  const std::optional<Standing> standing = StandingOf(made.get());
+  if (!standing || !IsMadeAsAsked(*standing, asFolder)) return kNotAsChecked;
+  *out = std::move(made);
+  return {true, 0};
+}
+
+// The access and sharing of a held folder (see File::OpenFolderHeld).
+constexpr ACCESS_MASK kHeldFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+constexpr ULONG kHeldFolderShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The folder that `path` names its last component in, opened for creating in it, and that
+// component. The path is made full once, as Windows makes it of a name it is given (the current
+// folder put in front, "." and ".." resolved, the last component's trailing dots and spaces
+// trimmed); the folder is then opened verbatim (\\?\), so that nothing of it is trimmed a
+// second time, and the component is handed on as it stands.
+OsResult OpenParentOf(std::string_view path, UniqueHandle* parent, std::wstring* last) {
+  const std::optional<WideText> name = WideName(path);
+  if (!name) return kNotGbk;
+  const DWORD size = GetFullPathNameW(name->c_str(), 0, nullptr, nullptr);
+  if (size == 0) return Outcome(FALSE);
+  std::wstring full(size, L'\0');
+  const DWORD n = GetFullPathNameW(name->c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return {false, ERROR_BAD_PATHNAME};
+  full.resize(n);
+  if (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  const std::size_t slash = full.rfind(L'\\');
+  // In a drive's folder (C:\...) or a share's (\\server\share\...); nothing else (a device, a
+  // bare root) has a component to make.
+  std::wstring folder;
+  if (full.size() > 3 && full[1] == L':' && full[2] == L'\\') {
+    folder = L"\\\\?\\" + full.substr(0, slash == 2 ? 3 : slash);
+  } else if (full.compare(0, 2, L"\\\\") == 0 && full.compare(0, 4, L"\\\\.\\") != 0 &&
+             full.compare(0, 4, L"\\\\?\\") != 0 && slash > 2) {
+    folder = L"\\\\?\\UNC\\" + full.substr(2, slash - 2);
+  } else {
+    return {false, ERROR_BAD_PATHNAME};
+  }
+  *last = full.substr(slash + 1);
+  if (last->empty()) return {false, ERROR_BAD_PATHNAME};
+  // Shared with everyone: what is made goes into the folder opened here, wherever it is renamed
+  // to meanwhile.
+  *parent = UniqueHandle(NullIfInvalid(CreateFileW(
+      folder.c_str(), kHeldFolderAccess, kHeldFolderShare | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+  return Outcome(static_cast<bool>(*parent));
 }
 
 }  // namespace
@@ -79,13 +223,10 @@ OsResult EnterExecutableFolder() {
   return Outcome(SetCurrentDirectoryW(path.data()));
 }
 
-// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
-// its disposition is set through that handle, so that it goes when the handle closes, and a
-// read-only file refuses it. The link itself, not its target, is opened.
-OsResult RemoveFileNow(std::string_view path) {
-  UniqueHandle file;
-  const OsResult opened = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
-  if (!opened.ok) return opened;
+namespace {
+
+// Set to go when `file` (open with DELETE access) closes, and closed.
+OsResult RemoveWhenClosed(UniqueHandle file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
   if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                   sizeof disposition)) {
@@ -94,18 +235,38 @@ OsResult RemoveFileNow(std::string_view path) {
   return Outcome(CloseHandle(file.release()));
 }
 
+}  // namespace
+
+// Opened alone, with DELETE access and no sharing, the file cannot be in anyone else's hands;
+// its disposition is set through that handle, so that it goes when the handle closes, and a
+// read-only file refuses it. The link itself, not its target, is opened.
+OsResult RemoveFileNow(std::string_view path) {
+  UniqueHandle file;
+  const OsResult opened = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, &file);
+  return opened.ok ? RemoveWhenClosed(std::move(file)) : opened;
+}
+
+OsResult File::RemoveFileIn(const File& folder, std::string_view name) {
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  UniqueHandle file;
+  const OsResult opened = OpenIn(folder.handle_.get(), View(*wide), DELETE, 0, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE, 0, Protection::kInherited, &file);
+  return opened.ok ? RemoveWhenClosed(std::move(file)) : opened;
+}
+
 bool PathExists(std::string_view path) {
   const std::optional<WideText> name = WideName(path);
   return name && GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 OsResult CreateFolder(std::string_view path, Protection protection) {
-  const std::optional<WideText> name = WideName(path);
-  if (!name) return kNotGbk;
-  const UniqueLocal sd = DescriptorFor(protection);
-  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
-  SECURITY_ATTRIBUTES security{sizeof security, sd.get(), FALSE};
-  return Outcome(CreateDirectoryW(name->c_str(), sd ? &security : nullptr));
+  UniqueHandle parent, made;
+  std::wstring name;
+  const OsResult opened = OpenParentOf(path, &parent, &name);
+  if (!opened.ok) return opened;
+  return CreateIn(parent.get(), name, true, kHeldFolderAccess, kHeldFolderShare,
+                  FILE_ATTRIBUTE_NORMAL, protection, &made);
 }
 
 std::optional<std::string> FullPath(std::string_view path, std::size_t limit) {
@@ -133,10 +294,33 @@ std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime) {
   return ToTicks(result);
 }
 
+namespace {
+
+// A file made for writing only, shared with nobody.
+constexpr ACCESS_MASK kNewFileAccess = GENERIC_WRITE;
+
+ULONG CreationAttributes(uint32_t attributes) {
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+}  // namespace
+
 OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection protection,
                          File* out) {
-  return Open(path, GENERIC_WRITE, 0, CREATE_NEW, attributes ? attributes : FILE_ATTRIBUTE_NORMAL,
-              &out->handle_, protection);
+  UniqueHandle parent;
+  std::wstring name;
+  const OsResult opened = OpenParentOf(path, &parent, &name);
+  if (!opened.ok) return opened;
+  return CreateIn(parent.get(), name, false, kNewFileAccess, 0, CreationAttributes(attributes),
+                  protection, &out->handle_);
+}
+
+OsResult File::CreateNewIn(const File& folder, std::string_view name, uint32_t attributes,
+                           Protection protection, File* out) {
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  return CreateIn(folder.handle_.get(), View(*wide), false, kNewFileAccess, 0,
+                  CreationAttributes(attributes), protection, &out->handle_);
 }
 
 OsResult File::OpenForReading(std::string_view path, File* out) {
@@ -149,78 +333,76 @@ OsResult File::OpenForReading(std::string_view path, File* out) {
 // needs that access ("File Security and Access Rights": DELETE). Only opens that read, write or
 // delete data take part in sharing, so the listing access is what makes the hold count; Wine
 // enforces the same between its processes.
+// Sharing cannot keep out everything, though: it governs only opens for reading, writing,
+// executing or deleting data ([MS-FSA] 2.1.5.1.2, "Algorithm to Check Sharing Access to an
+// Existing Stream or Directory"), so a handle that someone opened before with
+// FILE_WRITE_ATTRIBUTES alone stays usable, and that access suffices to make an empty folder a
+// junction ([MS-FSA] 2.1.5.10.37, FSCTL_SET_REPARSE_POINT). Refusing to share writing would not
+// change that, so the held folders share it, and every creation in one is made through its
+// handle after the handle has shown it is still a plain folder (CheckFolderForCreation).
 OsResult File::OpenFolderHeld(std::string_view path, bool changeDacl, File* out) {
-  return Open(path,
-              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL |
-                  (changeDacl ? WRITE_DAC : 0),
-              FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-              &out->handle_);
+  return Open(path, kHeldFolderAccess | (changeDacl ? WRITE_DAC : 0), kHeldFolderShare,
+              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
 }
 
-// NtCreateFile with RootDirectory, FILE_CREATE and FILE_DIRECTORY_FILE: the folder is made and
-// opened by the same call, relative to the held folder (Microsoft Learn, "NtCreateFile function
-// (winternl.h)"). A component from a normalised path is what CreateDirectoryW would hand the
-// file system for it.
-namespace {
-
-// ntdll is in every process from its start, but the image imports only KnownDLLs, so its two
-// calls are looked up rather than imported.
-struct NtCalls {
-  decltype(&NtCreateFile) createFile;
-  decltype(&RtlNtStatusToDosError) toDosError;
-};
-
-const NtCalls& Nt() {
-  static const NtCalls calls{
-      SystemFunction<decltype(&NtCreateFile)>(L"ntdll.dll", "NtCreateFile"),
-      SystemFunction<decltype(&RtlNtStatusToDosError)>(L"ntdll.dll", "RtlNtStatusToDosError")};
-  return calls;
+OsResult File::OpenFolderHeldIn(const File& folder, std::string_view name, bool changeDacl,
+                                File* out) {
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  return OpenIn(folder.handle_.get(), View(*wide), kHeldFolderAccess | (changeDacl ? WRITE_DAC : 0),
+                kHeldFolderShare, FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT, 0, Protection::kInherited,
+                &out->handle_);
 }
-
-}  // namespace
 
 OsResult File::CreateFolderIn(const File& folder, std::string_view name, Protection protection,
                               File* out) {
-  const NtCalls& nt = Nt();
-  if (!nt.createFile || !nt.toDosError) return {false, ERROR_PROC_NOT_FOUND};
-  const std::optional<WideText> wide = WideName(name);
-  if (!wide) return kNotGbk;
-  const UniqueLocal sd = DescriptorFor(protection);
-  if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
-  UNICODE_STRING unicode;
-  unicode.Buffer = const_cast<wchar_t*>(wide->c_str());  // only read
-  unicode.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
-  unicode.MaximumLength = unicode.Length;
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder.handle_.get(),
-                             sd.get());
-  IO_STATUS_BLOCK io{};
-  HANDLE made = nullptr;
-  const NTSTATUS status = nt.createFile(
-      &made,
-      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
-      &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
-      nullptr, 0);
-  if (status < 0) return {false, static_cast<uint32_t>(nt.toDosError(status))};
-  out->handle_.reset(made);
-  return {true, 0};
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  return CreateIn(folder.handle_.get(), View(*wide), true, kHeldFolderAccess, kHeldFolderShare,
+                  FILE_ATTRIBUTE_NORMAL, protection, &out->handle_);
 }
 
+namespace {
+
+constexpr ACCESS_MASK kReplacingAccess = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ACCESS_MASK kAttributesAccess =
+    FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL;
+constexpr ACCESS_MASK kAttributesReadAccess = FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+}  // namespace
+
 OsResult File::OpenForReplacing(std::string_view path, File* out) {
-  return Open(path, GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, OPEN_EXISTING,
-              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  return Open(path, kReplacingAccess, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+}
+
+OsResult File::OpenForReplacingIn(const File& folder, std::string_view name, File* out) {
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  return OpenIn(folder.handle_.get(), View(*wide), kReplacingAccess, 0, FILE_OPEN,
+                FILE_OPEN_FOR_BACKUP_INTENT, 0, Protection::kInherited, &out->handle_);
 }
 
 // Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but sets the
 // attributes through a handle without it, as its own SetFileAttributes does.
 OsResult File::OpenForAttributes(std::string_view path, File* out) {
-  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  const OsResult opened = Open(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
-                               kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  const OsResult opened = Open(path, kAttributesAccess, kShareAll, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
   if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
-  return Open(path, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING,
-              FILE_FLAG_BACKUP_SEMANTICS, &out->handle_);
+  return Open(path, kAttributesReadAccess, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+              &out->handle_);
+}
+
+OsResult File::OpenForAttributesIn(const File& folder, std::string_view name, File* out) {
+  const std::optional<WideText> wide = ComponentName(name);
+  if (!wide) return NameError(name);
+  for (const ACCESS_MASK access : {kAttributesAccess, kAttributesReadAccess}) {
+    const OsResult opened =
+        OpenIn(folder.handle_.get(), View(*wide), access, kShareAll, FILE_OPEN,
+               FILE_OPEN_FOR_BACKUP_INTENT, 0, Protection::kInherited, &out->handle_);
+    if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
+  }
+  return {false, ERROR_ACCESS_DENIED};
 }
 
 OsResult File::OpenPinned(std::string_view path, File* out) {
@@ -312,19 +494,7 @@ OsResult File::Truncate() {
   return moved.ok ? Outcome(SetEndOfFile(handle_.get())) : moved;
 }
 
-// Two small queries: GetFileInformationByHandle would also ask for the volume's serial number,
-// which costs Wine most of a millisecond.
-std::optional<Standing> File::Query() const {
-  FILE_BASIC_INFO basic;
-  FILE_STANDARD_INFO standard;
-  if (!GetFileInformationByHandleEx(handle_.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(handle_.get(), FileStandardInfo, &standard, sizeof standard)) {
-    return std::nullopt;
-  }
-  return Standing{(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                  (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                  standard.NumberOfLinks};
-}
+std::optional<Standing> File::Query() const { return StandingOf(handle_.get()); }
 
 std::optional<std::string> File::FinalPath(std::size_t limit) const {
   std::vector<wchar_t> units(limit);

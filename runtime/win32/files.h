@@ -1,6 +1,18 @@
 // Files and folders by GBK name, through the …W functions: one thin wrapper per call, each
 // returning its outcome with the error code of a failure. A name that is not exactly GBK (see
 // text.h) reaches no file function: the call fails with ERROR_NO_UNICODE_TRANSLATION.
+//
+// Whatever is created is made relative to an open handle of its folder (NtCreateFile with
+// RootDirectory), never through a path that a link could steer: the folder's handle is checked
+// first (still a folder, no reparse point), and the handle of what was made is checked before
+// anyone writes through it (see MayCreateIn, IsMadeAsAsked). On Windows CREATE_NEW by path
+// follows a link in the last component and creates its target (Microsoft Learn, "CreateFileW
+// function", CREATE_NEW and FILE_FLAG_OPEN_REPARSE_POINT; "Symbolic Link Effects on File Systems
+// Functions"); FILE_CREATE relative to a folder handle makes that very name or nothing. The "…In"
+// functions take `name` as one component, as the file system stores it (Windows' trimming of
+// trailing dots and spaces already applied once, as in a path that FullPath gave), and open or
+// make it in the open `folder`; a link or junction there is opened itself, never followed. A name
+// that is empty or holds a backslash fails with ERROR_INVALID_NAME.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +40,8 @@ OsResult EnterExecutableFolder();
 // Something (a file or a folder) exists at `path`.
 bool PathExists(std::string_view path);
 
-// A new folder with the DACL of `protection` from its creation on.
+// A new folder with the DACL of `protection` from its creation on, made in the folder that
+// `path`, made full, names (see File::CreateNew).
 OsResult CreateFolder(std::string_view path, Protection protection);
 
 // The path Windows makes of `path` (the current folder put in front, "." and ".." resolved), as
@@ -49,27 +62,28 @@ struct FileTimes {
 // the fields do not form a valid date and time.
 std::optional<uint64_t> DosDateTimeToUtc(uint32_t dosDateTime);
 
-// What an open handle shows of its file.
-struct Standing {
-  bool folder;
-  bool reparsePoint;  // a link or a junction
-  uint32_t links;     // hard links to the same data
-};
-
 // An open file or folder handle, closed when the object goes.
 class File {
  public:
   // A file that must not exist yet (not even as a dangling link), for writing only, shared with
   // nobody, with `attributes` (FILE_ATTRIBUTE_* bits, which are the DOS attribute bits; 0: a plain
-  // file) and the DACL of `protection` from its creation on.
+  // file) and the DACL of `protection` from its creation on. `path` is made full once, as Windows
+  // makes a path it is given; the file is made through a handle of the folder that names, opened
+  // as it stands (a link or junction in its place is refused).
   static OsResult CreateNew(std::string_view path, uint32_t attributes, Protection protection,
                             File* out);
+  // The same, as `name` in the open `folder`.
+  static OsResult CreateNewIn(const File& folder, std::string_view name, uint32_t attributes,
+                              Protection protection, File* out);
   // An existing file for reading, shared with other readers only.
   static OsResult OpenForReading(std::string_view path, File* out);
   // An existing folder (or whatever is at `path`, links followed), held: listed and shared with
   // readers and writers but not for deletion, so that while this is open it cannot be renamed,
   // removed or replaced. For its owner; `changeDacl`: also for Protect.
   static OsResult OpenFolderHeld(std::string_view path, bool changeDacl, File* out);
+  // The same for `name` in the open `folder`; a link or junction there is opened itself.
+  static OsResult OpenFolderHeldIn(const File& folder, std::string_view name, bool changeDacl,
+                                   File* out);
   // A new folder `name` (one component, as in a normalised path) inside the open `folder`, made
   // and held (as OpenFolderHeld) in one step, with the DACL of `protection` from its creation
   // on: there is no moment at which it exists unheld.
@@ -79,9 +93,15 @@ class File {
   // for reading and writing its data and attributes, its owner, shared with nobody, so that its
   // name stays its own while this is open. Fails on a read-only file.
   static OsResult OpenForReplacing(std::string_view path, File* out);
+  // The same for `name` in the open `folder`; a link there is opened itself.
+  static OsResult OpenForReplacingIn(const File& folder, std::string_view name, File* out);
   // Whatever is at `path` (links followed), for its attributes and owner only, whoever has it
   // open.
   static OsResult OpenForAttributes(std::string_view path, File* out);
+  // The same for `name` in the open `folder`; a link there is opened itself.
+  static OsResult OpenForAttributesIn(const File& folder, std::string_view name, File* out);
+  // Removes the file (or link) `name` in the open `folder` as RemoveFileNow does.
+  static OsResult RemoveFileIn(const File& folder, std::string_view name);
   // An existing file for reading, pinned: shared with other readers only, so that while this is
   // open nobody writes it, renames it or removes it, and nobody who has it open for writing now
   // keeps it (then the open fails).

@@ -1,18 +1,27 @@
-// Whom the installing account trusts with what it writes, and what becomes of a folder or a file
-// that already exists where an elevated process is about to write. Pure decisions over facts
-// that security.h reads from Windows.
+// Whom the installing account trusts with what it writes, what becomes of a folder or a file
+// that already exists where an elevated process is about to write, and whether what a handle
+// shows may be written through. Pure decisions over facts that security.h and files.h read from
+// Windows.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace rt {
 
 // Who owns a file or folder, as far as the decision goes.
-enum class Owner { kSystem, kAdministrators, kInstallingUser, kSomeoneElse };
+enum class Owner { kSystem, kAdministrators, kTrustedInstaller, kInstallingUser, kSomeoneElse };
 
-// SYSTEM, the Administrators group and the installing account itself: nobody else can have made
-// the object or changed its DACL at will (an owner may always rewrite the DACL of what it owns).
+// The owner named by `sid`, a SID in its string form ("S-1-5-18"), for a process running as the
+// account whose SID is `installingUser` (in the same form). SYSTEM, Administrators and
+// TrustedInstaller (the service that owns Windows' own files) are known by their fixed SIDs.
+Owner OwnerOfSid(std::string_view sid, std::string_view installingUser);
+
+// SYSTEM, the Administrators group, TrustedInstaller and the installing account itself: nobody
+// else can have made the object or changed its DACL at will (an owner may always rewrite the
+// DACL of what it owns). The installing account counts even when it is not elevated: an
+// administrator's filtered token is no security boundary for what the same account wrote.
 bool IsTrustedOwner(Owner owner);
 
 // What is at the place of a folder about to be written into.
@@ -29,5 +38,21 @@ FolderUse DecideFolder(Found found, std::optional<Owner> owner);
 // its data (a hard link); otherwise its name is removed and a new file created there. An owner
 // that cannot be read counts as untrusted.
 bool KeepExistingFile(std::optional<Owner> owner, uint32_t links);
+
+// What an open handle shows of its file.
+struct Standing {
+  bool folder;
+  bool reparsePoint;  // a link or a junction
+  uint32_t links;     // hard links to the same data
+};
+
+// A held folder may have something created in it through its handle only while it is still a
+// folder and no reparse point: holding it does not stop someone who opened it before with
+// FILE_WRITE_ATTRIBUTES from making it a junction.
+bool MayCreateIn(const Standing& folder);
+
+// What a creation opened is what it was to make: a folder (`folder`) or a file with no other
+// name, and no reparse point, before anything is written into it.
+bool IsMadeAsAsked(const Standing& made, bool folder);
 
 }  // namespace rt

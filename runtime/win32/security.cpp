@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <string>
 #include <vector>
 
 namespace rt {
@@ -24,9 +25,19 @@ const wchar_t* SddlOf(Protection protection) {
   return nullptr;
 }
 
-// The TOKEN_USER of the account this process runs as; empty when it cannot be read. Read once:
+// `sid` in its string form ("S-1-5-18"); empty when it cannot be converted. SID strings are ASCII.
+std::string SidText(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return {};
+  const UniqueLocal owner(text);
+  std::string ascii;
+  for (const wchar_t* p = text; *p; ++p) ascii.push_back(static_cast<char>(*p));
+  return ascii;
+}
+
+// The SID of the account this process runs as, as text; empty when it cannot be read. Read once:
 // it does not change while the process runs.
-std::vector<unsigned char> ReadTokenUser() {
+std::string ReadTokenUser() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
   const UniqueHandle token(raw);
@@ -36,13 +47,7 @@ std::vector<unsigned char> ReadTokenUser() {
   if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
     return {};
   }
-  return buffer;
-}
-
-bool IsInstallingUser(PSID sid) {
-  static const std::vector<unsigned char> user = ReadTokenUser();
-  return !user.empty() &&
-         EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, sid) != FALSE;
+  return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 }  // namespace
@@ -66,10 +71,10 @@ std::optional<Owner> OwnerOf(HANDLE handle) {
   }
   const UniqueLocal sd(raw);  // owns what `owner` points into
   if (!owner || !IsValidSid(owner)) return std::nullopt;
-  if (IsWellKnownSid(owner, WinLocalSystemSid)) return Owner::kSystem;
-  if (IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) return Owner::kAdministrators;
-  if (IsInstallingUser(owner)) return Owner::kInstallingUser;
-  return Owner::kSomeoneElse;
+  const std::string sid = SidText(owner);
+  if (sid.empty()) return std::nullopt;
+  static const std::string user = ReadTokenUser();
+  return OwnerOfSid(sid, user);
 }
 
 OsResult Protect(HANDLE handle, Protection protection) {

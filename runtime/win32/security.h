@@ -4,9 +4,10 @@
 // - "Security Descriptor String Format", "ACE Strings": the SDDL below; P sets SE_DACL_PROTECTED,
 //   so nothing of the parent's DACL is inherited; OICI makes each entry inherited by every file
 //   and folder created below.
-// - CreateDirectoryW / CreateFileW, lpSecurityAttributes: the new object gets this descriptor at
-//   its creation instead of the DACL inherited from its parent (for the root of drive C that
-//   would give Authenticated Users Modify on everything made below it).
+// - NtCreateFile, ObjectAttributes->SecurityDescriptor ("InitializeObjectAttributes macro"; as
+//   CreateFileW's lpSecurityAttributes): the new object gets this descriptor at its creation
+//   instead of the DACL inherited from its parent (for the root of drive C that would give
+//   Authenticated Users Modify on everything made below it).
 // - SetSecurityInfo with PROTECTED_DACL_SECURITY_INFORMATION replaces the DACL and cuts the
 //   inheritance from above; the system then propagates the inheritable entries to the objects
 //   below ("Automatic Propagation of Inheritable ACEs").

@@ -6,15 +6,18 @@
 # KnownDLLs are loaded from System32 whatever the search order (Microsoft, "Dynamic-link library
 # search order": https://learn.microsoft.com/en-us/windows/win32/dlls/dynamic-link-library-search-order,
 # the list being the registry key HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs).
-# The names below are that key's values on Windows 10. Not in it, so not allowed: comctl32 and
-# version, among others, which a planted copy beside the program could stand in for.
+# That is what protects the imports on the oldest Windows the program runs on, 7 SP1, which reads
+# no DependentLoadFlags (Windows 10 1607 and later do). The names below are that key's values on
+# Windows 7 SP1, less those that Windows 10 no longer lists (lpk, usp10, urlmon, wininet,
+# iertutil). Not in it, so not allowed: comctl32 and version, among others, which a planted copy
+# beside the program could stand in for, and the later additions combase, coml2, gdiplus and
+# shcore.
 set -euo pipefail
 exe=$1
 dump=$(i686-w64-mingw32-objdump -p "$exe")
 
-known='advapi32|clbcatq|combase|comdlg32|coml2|difxapi|gdi32|gdiplus|imagehlp|imm32|kernel32'
-known+='|msctf|msvcrt|normaliz|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shcore|shell32'
-known+='|shlwapi|user32|wldap32|ws2_32'
+known='advapi32|clbcatq|comdlg32|difxapi|gdi32|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz'
+known+='|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shell32|shlwapi|user32|wldap32|ws2_32'
 bad=$(grep -i 'DLL Name:' <<<"$dump" | awk '{print tolower($3)}' | grep -Ev "^($known)\.dll$" || true)
 if [ -n "$bad" ]; then
   echo "imports DLLs that are not KnownDLLs:" $bad

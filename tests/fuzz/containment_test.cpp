@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         WithinCase{"ParentComponent", "C:\\d\\", "C:\\d\\..\\x", Target::kFile, false},
         WithinCase{"DotComponent", "C:\\d\\", "C:\\d\\a\\.\\x", Target::kFile, false},
         WithinCase{"EmptyComponent", "C:\\d\\", "C:\\d\\a\\\\x", Target::kFile, false},
-        WithinCase{"ThreeDotsIsAPlainName", "C:\\d\\", "C:\\d\\...\\x", Target::kFile, true},
+        // Names that trimming turns into ".." or nothing, were the path given again.
+        WithinCase{"ThreeDots", "C:\\d\\", "C:\\d\\...\\x", Target::kFile, false},
+        WithinCase{"DotsAndSpaces", "C:\\d\\", "C:\\d\\. .\\x", Target::kFile, false},
+        WithinCase{"ASpace", "C:\\d\\", "C:\\d\\ \\x", Target::kFile, false},
         WithinCase{"TrailingDotsInAName", "C:\\d\\", "C:\\d\\a..\\x", Target::kFile, true},
         WithinCase{"FolderWithoutBackslash", "C:\\d", "C:\\d\\x", Target::kFile, false},
         // "表" is B1 ED, "\xD5\x5C" a character whose second byte is a backslash.

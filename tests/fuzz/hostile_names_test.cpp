@@ -65,7 +65,8 @@ TEST_P(HostileNames, StayInsideTheDestination) {
   const std::set<std::string> root = RootOfDriveC();
 
   EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), c.result);
-  EXPECT_EQ(support::Tree(destination), c.tree);
+  // Listed verbatim (\\?\), so that no name on the way is trimmed again.
+  EXPECT_EQ(support::Tree("\\\\?\\" + destination), c.tree);
   std::vector<std::string> beside;
   for (const std::string& entry : support::Tree(folder)) {
     const std::size_t slash = entry.find('\\');
@@ -82,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Trailing dots and spaces go, on folders and files alike.
         NameCase{"TrailingDots", {Folder("a./"), File("a./x.txt.", "1")}, 1, {"a\\", "a\\x.txt"}},
+        // Windows takes one dot off "X..": the folder is made as "X.", and the entry inside it,
+        // which normalises to the same "X.\\", lands there (a second trimming would seek "X").
+        NameCase{
+            "TwoTrailingDots", {Folder("X../"), File("X../a.txt", "1")}, 1, {"X.\\", "X.\\a.txt"}},
         // Wine keeps the space of a folder made as "b \" (a last component loses it).
         NameCase{"TrailingSpaces", {Folder("b /"), File("b /y ", "1")}, 1, {"b \\", "b \\y"}},
         NameCase{"DotsAndSpaces", {File("z. . .", "1")}, 1, {"z"}},
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DeviceCon", {File("CON", "1")}, 0, {}},
         NameCase{"DeviceNulTxt", {Folder("f/"), File("f/nul.txt", "1")}, 0, {"f\\"}},
         NameCase{"DeviceCom1", {File("com1.log", "1")}, 0, {}},
-        // A component that is only a space: GetFullPathNameA keeps it, Wine cannot create it.
+        // A component that is only a space: GetFullPathNameA keeps it, a second trimming would
+        // leave nothing of it.
         NameCase{"SpaceComponent", {File(" /x", "1")}, 0, {}},
         // The classic escapes (the corpus holds no zip-slip archive): refused by the name rules.
         NameCase{"SlipParent", {File("../evil.txt", "1")}, 0, {}},
@@ -116,6 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Unpacked again over what the first run made, as an upgrade does: the folder made as "X." is
+// found again as it stands, and its file replaced.
+TEST(TrimmedNames, FoundAgainBySecondRun) {
+  const std::string folder = support::TestFolder("hn-again");
+  const std::string archive = folder + "a.zip";
+  const std::string destination = folder + "d\\";
+  ASSERT_TRUE(
+      support::WriteWholeFile(archive, support::Build({Folder("X../"), File("X../a.txt", "new")})));
+  for (int run = 1; run <= 2; ++run) {
+    EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), 1) << run;
+  }
+  EXPECT_EQ(support::Tree("\\\\?\\" + destination),
+            (std::vector<std::string>{"X.\\", "X.\\a.txt"}));
+  EXPECT_EQ(support::ReadWholeFile("\\\\?\\" + destination + "X.\\a.txt"), "new");
+}
 
 // Full paths of 259 bytes are made; 260 bytes are refused by the name rules before that.
 TEST(LongNames, GbkPathsNearTheLimit) {

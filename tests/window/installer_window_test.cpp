@@ -2,7 +2,7 @@
 // started, read, typed at, clicked and closed the way a user would.
 //
 // Arguments (Unix paths): the installer, then the test builds probe, broken_picture,
-// broken_design, uncreatable, missing_window, slow_install.
+// broken_design, uncreatable, missing_window, slow_install, no_dll_directories.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -34,6 +34,9 @@ constexpr const char* kClosingMessage =
     "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
 constexpr const char* kFatalDesign = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n";
 constexpr const char* kFatalLoad = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n";
+constexpr const char* kFatalDllSearch =
+    "运行时出错!\r\n\r\n错误信息：缺少Windows更新KB2533623，无法安全载入系统DLL，"
+    "请安装该更新后重新运行\r\n";
 constexpr DWORD kFatalExitCode = 0xFFFFFFFF;
 constexpr LONG kWindowStyle = 0x02C80000;
 constexpr LONG kButtonStyle = 0x44012F00;
@@ -48,7 +51,8 @@ enum Program {
   kBrokenDesign,
   kUncreatable,
   kMissingWindow,
-  kSlowInstall
+  kSlowInstall,
+  kNoDllDirectories
 };
 
 std::string ProgramPath(Program p) {
@@ -561,6 +565,8 @@ TEST(FatalError, ReportThenExitCodeMinusOne) {
       {kBrokenDesign, kFatalDesign},
       {kUncreatable, kFatalLoad},
       {kMissingWindow, kFatalLoad},
+      // Before anything else: no window is made with the unsafe DLL search order.
+      {kNoDllDirectories, kFatalDllSearch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ProgramPath(c.program));

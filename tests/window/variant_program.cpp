@@ -7,6 +7,7 @@
 //   missing_window  no design under the startup window's identifier
 //   slow_install    the installer's own install action, its unpacking slowed at every
 //                   progress report: a long install
+//   no_dll_directories  started as on a Windows 7 SP1 without SetDefaultDllDirectories
 #include <windows.h>
 
 #include <cwchar>
@@ -31,7 +32,8 @@ enum {
   VARIANT_broken_design,
   VARIANT_uncreatable,
   VARIANT_missing_window,
-  VARIANT_slow_install
+  VARIANT_slow_install,
+  VARIANT_no_dll_directories
 };
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
@@ -129,10 +131,18 @@ void MakeVariant() {
   }
 }
 
+void RestrictDllSearch() {
+  if (VARIANT_IS(no_dll_directories)) {
+    rt::RestrictDllSearch(nullptr);  // what the lookup gives there
+  } else {
+    rt::RestrictDllSearch();
+  }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  rt::RestrictDllSearch();
+  RestrictDllSearch();
   MakeVariant();
   rt::InitialiseProgram(g_program);
   rt::ResetFloatingPoint();
