@@ -1,5 +1,6 @@
 #include "app/upgrade.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/upgrade_rules.h"
@@ -114,6 +115,9 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
                                            const std::string& folder) {
   std::vector<Entry::Listed> children;
   if (!old.List(&children).ok) return InTheWayText(folder.substr(0, folder.size() - 1));
+  // In name order, so that the box names the same entry whatever order the listing has.
+  std::sort(children.begin(), children.end(),
+            [](const Entry::Listed& a, const Entry::Listed& b) { return a.name < b.name; });
   for (const Entry::Listed& child : children) {
     const std::string path = folder + child.name;
     {
@@ -198,8 +202,7 @@ bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
 
 std::optional<std::string> Upgrade::SwapIn() {
   Entry fresh;
-  if (!staging_.IsOpen() ||
-      !Entry::Open(staging_, kInstallName, Entry::Use::kHold, &fresh).ok) {
+  if (!staging_.IsOpen() || !Entry::Open(staging_, kInstallName, Entry::Use::kHold, &fresh).ok) {
     return InTheWayText(kInstallPath);
   }
   Entry old;
@@ -215,7 +218,8 @@ std::optional<std::string> Upgrade::SwapIn() {
       if (!Entry::Open(root_, kInstallName, Entry::Use::kHold, &old).ok || !IsOwnFolder(old)) {
         return InTheWayText(kInstallPath);
       }
-      if (std::optional<std::string> failure = Survey(old, &fresh, std::string(kInstallPath) + "\\")) {
+      if (std::optional<std::string> failure =
+              Survey(old, &fresh, std::string(kInstallPath) + "\\")) {
         return failure;
       }
     }

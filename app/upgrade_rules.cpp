@@ -80,8 +80,8 @@ std::optional<uint64_t> PayloadFootprint(const unsigned char* archive, std::size
     }
     const uint32_t unpacked = Le32(archive + at + 24);
     const std::size_t nameSize = Le16(archive + at + 28);
-    const std::size_t next = at + kCentralSize + nameSize + Le16(archive + at + 30) +
-                             Le16(archive + at + 32);
+    const std::size_t next =
+        at + kCentralSize + nameSize + Le16(archive + at + 30) + Le16(archive + at + 32);
     if (unpacked == 0xFFFFFFFF || next > end || nameSize == 0) return std::nullopt;
     const bool folder = archive[at + kCentralSize + nameSize - 1] == '/';
     total += folder ? clusterBytes : Clusters(unpacked, clusterBytes);

@@ -31,7 +31,7 @@ std::string OwnFolderName(const char* prefix, uint32_t serial);
 
 // What is seen of one entry of the old installation.
 struct OldEntrySeen {
-  bool link;        // a symbolic link or junction
+  bool link;  // a symbolic link or junction
   bool folder;
   std::optional<rt::Owner> owner;  // nothing: unreadable
   // The entry of the same name in the new tree: a folder or not; nothing when it has none.

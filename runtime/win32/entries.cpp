@@ -78,9 +78,9 @@ OsResult OpenRelative(HANDLE parent, std::string_view name, ACCESS_MASK access, 
   InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, parent, sd);
   IO_STATUS_BLOCK io{};
   HANDLE opened = nullptr;
-  const NTSTATUS status = Nt().createFile(&opened, access, &attributes, &io, nullptr,
-                                          FILE_ATTRIBUTE_NORMAL, share, disposition, options,
-                                          nullptr, 0);
+  const NTSTATUS status =
+      Nt().createFile(&opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                      disposition, options, nullptr, 0);
   if (status < 0) return FromStatus(status);
   out->reset(opened);
   return {true, 0};
@@ -91,9 +91,9 @@ OsResult OpenRelative(HANDLE parent, std::string_view name, ACCESS_MASK access, 
 OsResult Entry::OpenFolder(std::string_view path, Entry* out) {
   const std::optional<WideText> name = WideName(path);
   if (!name) return kNotGbk;
-  out->handle_ = UniqueHandle(NullIfInvalid(
-      CreateFileW(name->c_str(), kHoldAccess & ~DELETE, kShareReadWrite, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  out->handle_ = UniqueHandle(
+      NullIfInvalid(CreateFileW(name->c_str(), kHoldAccess & ~DELETE, kShareReadWrite, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
   return Outcome(static_cast<bool>(out->handle_));
 }
 
@@ -106,18 +106,17 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
     case Use::kProbe: {
       // Writing (adding a file, for a folder) and deleting; a read-only file refuses writing,
       // so for it reading and deleting stand in, which conflict with the same holders.
-      const OsResult probed =
-          OpenRelative(p, name, FILE_WRITE_DATA | DELETE | SYNCHRONIZE, 0, FILE_OPEN,
-                       kOpenOptions, nullptr, &out->handle_);
+      const OsResult probed = OpenRelative(p, name, FILE_WRITE_DATA | DELETE | SYNCHRONIZE, 0,
+                                           FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
       if (probed.ok || probed.error != ERROR_ACCESS_DENIED) return probed;
       return OpenRelative(p, name, FILE_READ_DATA | DELETE | SYNCHRONIZE, 0, FILE_OPEN,
                           kOpenOptions, nullptr, &out->handle_);
     }
     case Use::kRemove:
-      return OpenRelative(p, name,
-                          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
-                              DELETE | SYNCHRONIZE,
-                          kShareAll, FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
+      return OpenRelative(
+          p, name,
+          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE | SYNCHRONIZE,
+          kShareAll, FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
   }
   return {false, ERROR_INVALID_PARAMETER};
 }
@@ -128,8 +127,7 @@ OsResult Entry::CreateFolder(const Entry& parent, std::string_view name, Protect
   if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
   // Without delete access of its own, so that others may still open it as held folders do.
   return OpenRelative(parent.handle_.get(), name, kHoldAccess & ~DELETE, kShareReadWrite,
-                      FILE_CREATE,
-                      kOpenOptions | FILE_DIRECTORY_FILE, sd.get(), &out->handle_);
+                      FILE_CREATE, kOpenOptions | FILE_DIRECTORY_FILE, sd.get(), &out->handle_);
 }
 
 OsResult Entry::List(std::vector<Listed>* out) const {
@@ -225,7 +223,8 @@ std::optional<DriveSpace> SpaceOn(std::string_view root) {
 std::optional<std::string> ProgramHolding(std::string_view path) {
   const std::optional<WideText> file = WideName(path);
   if (!file) return std::nullopt;
-  const UniqueModule library(LoadLibraryExW(L"rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  const UniqueModule library(
+      LoadLibraryExW(L"rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!library) return std::nullopt;
   const auto start = SystemFunction<decltype(&RmStartSession)>(L"rstrtmgr.dll", "RmStartSession");
   const auto registerFiles =
