@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,12 +44,18 @@ std::string InTheWayText(const std::string& path) {
          "不是安装程序的文件，安装程序不能替换或保留它。\r\n\r\n请将它移走，然后重新安装。";
 }
 
+std::string DiskFullText(uint64_t megabytes) {
+  return "安装失败：C盘的可用空间不足，安装需要" + std::to_string(megabytes) +
+         " MB可用空间。\r\n\r\n请释放C盘的磁盘空间，然后重新安装。";
+}
+
 std::string Argument(size_t i) {
   const std::vector<std::string> args = driver::ProgramArguments();
   return i < args.size() ? support::WindowsPath(args[i]) : std::string();
 }
 std::string HostPath() { return Argument(0); }
 std::string PayloadFolder() { return Argument(1) + "\\"; }
+std::string PayloadArchive() { return Argument(2); }
 
 // Everything below `folder`: relative path -> content (a folder: nothing).
 using Snapshot = std::map<std::string, std::optional<std::string>>;
@@ -318,6 +325,56 @@ TEST(UpgradeForeign, SomeoneElsesEntryIsNamed) {
   ExpectClosingBox(RunInstall());
   ExpectInstalled();
   ExpectNoLeftovers();
+}
+
+// Run only by small_drive_c.sh, which puts drive C on a small drive. Filled until one cluster
+// less than the payload needs is free, it is refused before anything is written, with the room the
+// payload needs: the archive and every folder and file, each in whole clusters. Once the filler is
+// gone, the payload installs.
+TEST(UpgradeSmallDrive, AFullDriveIsRefusedUpFront) {
+  const std::string filler = kRoot + "filler.bin";
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  ASSERT_TRUE(
+      GetDiskFreeSpaceW(L"C:\\", &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters));
+  const uint64_t cluster = uint64_t{sectorsPerCluster} * bytesPerSector;
+  const auto inClusters = [&](uint64_t bytes) { return (bytes + cluster - 1) / cluster * cluster; };
+  uint64_t needed = inClusters(support::ReadWholeFile(PayloadArchive())->size()) + cluster;
+  for (const auto& [relative, content] : Take(PayloadFolder())) {
+    needed += content ? inClusters(content->size()) : cluster;
+  }
+  const uint64_t megabytes = (needed + (1 << 20) - 1) >> 20;
+
+  for (const bool upgrading : {false, true}) {
+    SCOPED_TRACE(upgrading ? "upgrading" : "first install");
+    if (upgrading) WriteTree(kInstallFolder, true);
+    {
+      ULARGE_INTEGER available;
+      ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, nullptr, nullptr));
+      ASSERT_GT(available.QuadPart, needed);
+      const rt::UniqueHandle file = support::OpenFile(filler, GENERIC_WRITE, 0, CREATE_ALWAYS);
+      ASSERT_TRUE(file);
+      const std::string chunk(1 << 16, '\0');
+      // One cluster short of the room needed.
+      for (uint64_t left = available.QuadPart - (needed - cluster); left > 0;) {
+        const DWORD n = static_cast<DWORD>(std::min<uint64_t>(left, chunk.size()));
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), chunk.data(), n, &written, nullptr) && written == n);
+        left -= n;
+      }
+    }
+    const Snapshot before = Take(kInstallFolder);
+    const auto box = RunInstall();
+    EXPECT_EQ(box.first, "错误");
+    EXPECT_EQ(box.second, DiskFullText(megabytes));
+    EXPECT_EQ(Take(kInstallFolder), before);
+    ExpectNoLeftovers();
+
+    ASSERT_TRUE(support::RemoveFile(filler));
+    ExpectClosingBox(RunInstall());
+    ExpectInstalled();
+    ExpectNoLeftovers();
+    support::RemoveTree(kInstallFolder);
+  }
 }
 
 }  // namespace
