@@ -205,24 +205,19 @@ std::optional<std::string> Upgrade::SwapIn() {
   if (!staging_.IsOpen() || !Entry::Open(staging_, kInstallName, Entry::Use::kHold, &fresh).ok) {
     return InTheWayText(kInstallPath);
   }
+  // Held with delete access, which nobody else who has the folder open without delete sharing
+  // allows: the rename below needs the same.
   Entry old;
-  {
-    Entry probe;
-    const rt::OsResult probed = Entry::Open(root_, kInstallName, Entry::Use::kProbe, &probe);
-    if (!probed.ok && !rt::IsNotFound(probed.error)) {
-      return rt::IsSharingViolation(probed.error) ? InUseText(kInstallPath, std::nullopt)
-                                                  : InTheWayText(kInstallPath);
+  const rt::OsResult opened = Entry::Open(root_, kInstallName, Entry::Use::kHold, &old);
+  if (opened.ok) {
+    if (!IsOwnFolder(old)) return InTheWayText(kInstallPath);
+    if (std::optional<std::string> failure =
+            Survey(old, &fresh, std::string(kInstallPath) + "\\")) {
+      return failure;
     }
-    probe.Close();
-    if (probed.ok) {
-      if (!Entry::Open(root_, kInstallName, Entry::Use::kHold, &old).ok || !IsOwnFolder(old)) {
-        return InTheWayText(kInstallPath);
-      }
-      if (std::optional<std::string> failure =
-              Survey(old, &fresh, std::string(kInstallPath) + "\\")) {
-        return failure;
-      }
-    }
+  } else if (!rt::IsNotFound(opened.error)) {
+    return rt::IsSharingViolation(opened.error) ? InUseText(kInstallPath, std::nullopt)
+                                                : InTheWayText(kInstallPath);
   }
 
   std::string asideName;

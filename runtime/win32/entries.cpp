@@ -112,11 +112,18 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
       return OpenRelative(p, name, FILE_READ_DATA | DELETE | SYNCHRONIZE, 0, FILE_OPEN,
                           kOpenOptions, nullptr, &out->handle_);
     }
-    case Use::kRemove:
-      return OpenRelative(
-          p, name,
-          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE | SYNCHRONIZE,
-          kShareAll, FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
+    case Use::kRemove: {
+      constexpr ACCESS_MASK kRemoveAccess =
+          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE;
+      const OsResult opened =
+          OpenRelative(p, name, kRemoveAccess | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN,
+                       kOpenOptions, nullptr, &out->handle_);
+      // Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but clears
+      // the attribute through a handle without it.
+      if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
+      return OpenRelative(p, name, kRemoveAccess, kShareAll, FILE_OPEN, kOpenOptions, nullptr,
+                          &out->handle_);
+    }
   }
   return {false, ERROR_INVALID_PARAMETER};
 }

@@ -84,6 +84,10 @@ void WriteTree(const std::string& folder, bool marked, size_t limit = SIZE_MAX) 
     } else if (written++ < limit) {
       const std::string bytes = marked && !IsProgram(relative) ? "old " + relative : *content;
       ASSERT_TRUE(support::WriteWholeFile(folder + relative, bytes)) << relative;
+      // A user may have made a file read-only; it goes all the same.
+      if (marked && relative == "Template.cpp") {
+        ASSERT_TRUE(support::SetAttributes(folder + relative, FILE_ATTRIBUTE_READONLY));
+      }
     }
   }
 }
