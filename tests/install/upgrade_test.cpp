@@ -123,13 +123,18 @@ void ExpectNoLeftovers() {
   }
 }
 
-// One start of install_host: its box's title and text, after it was dismissed with OK.
-std::pair<std::string, std::string> RunInstall() {
+// One start of install_host: its box's title and text, after it was dismissed with OK. With a
+// `screenshot` name, the box is also kept as a picture in the bench's screenshot folder.
+std::pair<std::string, std::string> RunInstall(const std::string& screenshot = {}) {
   driver::Process host = driver::Process::Start(HostPath());
   EXPECT_TRUE(host.valid());
   HWND box = driver::WaitDialog(host.id(), {}, kInstallTimeoutMs);
   if (!box) return {};
   const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
+  if (!screenshot.empty()) {
+    EXPECT_TRUE(driver::MessageBoxIcon(info) == MB_ICONHAND);  // drawn by now
+    EXPECT_TRUE(driver::CaptureWindow(box).SaveBmp(driver::ScreenshotPath(screenshot + ".bmp")));
+  }
   EXPECT_TRUE(driver::Dismiss(box, IDOK));
   EXPECT_TRUE(host.WaitExit());
   return {info.title, info.text};
@@ -182,6 +187,7 @@ TEST_F(Upgrade, EachFaultLeavesTheInstallationAsItWas) {
     const char* what;
     std::function<Holder()> cause;
     std::string text;
+    const char* screenshot;
   } faults[] = {
       {"the product's launcher running",
        [] {
@@ -189,22 +195,23 @@ TEST_F(Upgrade, EachFaultLeavesTheInstallationAsItWas) {
          EXPECT_TRUE(driver::WaitWindow(launcher.id(), {}));
          return Hold(std::move(launcher));  // ended when the holder goes
        },
-       InUseText(kInstallFolder + "Launcher.exe")},
+       InUseText(kInstallFolder + "Launcher.exe"), "upgrade_in_use"},
       {"a document open in another program",
        [] { return Hold(support::HoldOpen(kInstallFolder + "Tutorial.doc", FILE_SHARE_READ)); },
-       InUseText(kInstallFolder + "Tutorial.doc")},
+       InUseText(kInstallFolder + "Tutorial.doc"), ""},
       // Windows refuses to rename a folder below which a handle is open; Wine does not.
       {"the examples folder open in a shell",
-       [] { return HoldFolderOpen(kInstallFolder + "示例"); }, InUseText(kInstallFolder + "示例")},
+       [] { return HoldFolderOpen(kInstallFolder + "示例"); }, InUseText(kInstallFolder + "示例"),
+       ""},
       {"the installation folder open in a shell", [] { return HoldFolderOpen(kInstallFolder); },
-       InUseText(kInstall)},
+       InUseText(kInstall), ""},
       {"a folder where a file of the payload belongs",
        [] {
          EXPECT_TRUE(support::RemoveFile(kInstallFolder + "Text.dll"));
          EXPECT_TRUE(support::CreateFolder(kInstallFolder + "Text.dll"));
          return Holder(nullptr, [](void*) { support::RemoveTree(kInstallFolder + "Text.dll"); });
        },
-       InTheWayText(kInstallFolder + "Text.dll")},
+       InTheWayText(kInstallFolder + "Text.dll"), "upgrade_in_the_way"},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.what);
@@ -212,7 +219,7 @@ TEST_F(Upgrade, EachFaultLeavesTheInstallationAsItWas) {
     InstallOld();
     Holder cause = fault.cause();
     const Snapshot before = Take(kInstallFolder);
-    const auto box = RunInstall();
+    const auto box = RunInstall(fault.screenshot);
     EXPECT_EQ(box.first, "错误");
     EXPECT_EQ(box.second, fault.text);
     EXPECT_EQ(Take(kInstallFolder), before);
@@ -319,7 +326,7 @@ TEST(UpgradeForeign, SomeoneElsesEntryIsNamed) {
   }
   ASSERT_FALSE(found.empty());
   const Snapshot before = Take(kInstallFolder);
-  const auto box = RunInstall();
+  const auto box = RunInstall("upgrade_foreign");
   EXPECT_EQ(box.first, "错误");
   EXPECT_EQ(box.second, InTheWayText(found));
   EXPECT_EQ(Take(kInstallFolder), before);
@@ -367,7 +374,7 @@ TEST(UpgradeSmallDrive, AFullDriveIsRefusedUpFront) {
       }
     }
     const Snapshot before = Take(kInstallFolder);
-    const auto box = RunInstall();
+    const auto box = RunInstall(upgrading ? "upgrade_disk_full" : "");
     EXPECT_EQ(box.first, "错误");
     EXPECT_EQ(box.second, DiskFullText(megabytes));
     EXPECT_EQ(Take(kInstallFolder), before);
