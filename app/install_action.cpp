@@ -1,5 +1,9 @@
 #include "app/install_action.h"
 
+#include <optional>
+#include <string>
+
+#include "app/upgrade.h"
 #include "resources/constants.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
@@ -27,14 +31,21 @@ bool IsTrue(const rt::ArgValue& v) { return v.type == rt::kTypeBool && v.value =
 
 bool IsIntegerOne(const rt::ArgValue& v) { return v.type == rt::kTypeInteger && rt::AsInt(v) == 1; }
 
-// The install routine; the text of the error box when the payload was not installed, or null.
-const char* InstallRoutine() {
+// The install routine; the text of the error box when the payload was not installed, or
+// nothing.
+std::optional<std::string> InstallRoutine() {
+  Upgrade upgrade;
+  if (std::optional<std::string> refused = upgrade.Prepare()) return refused;
+
   const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath),
                                 rt::ByteArrayArg(&res::kPayloadArchive)};
   const bool written = IsTrue(rt::CallCommand(rt::WriteToFileCommand, 2, write));
 
-  bool unpacked = false;
-  if (written) {
+  std::optional<std::string> failure;
+  if (!written) {
+    failure = kArchiveNotWrittenText;
+  } else {
+    failure = kFilesNotUnpackedText;
     // From here until just before its removal the archive is held for reading without write or
     // delete sharing: nobody can write, rename or replace it meanwhile (the unpacking's own
     // opens for reading still work), and someone who already had it open for writing makes the
@@ -43,10 +54,16 @@ const char* InstallRoutine() {
     if (rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
         pinned.HoldsExactly(rt::ByteArrayBytes(&res::kPayloadArchive),
                             static_cast<std::size_t>(res::kPayloadArchive.count))) {
-      const rt::ArgValue extract[] = {
-          rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
-          rt::TextArg(res::kTempArchivePath), rt::TextArg(res::kExtractionRoot)};
-      unpacked = IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract));
+      // Unpacked into a fresh folder of the installer's own, then swapped in whole.
+      if (const std::optional<std::string> staging = upgrade.Stage()) {
+        const rt::ArgValue extract[] = {
+            rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId,
+                             ui::kZipComponentId),
+            rt::TextArg(res::kTempArchivePath), rt::TextArg(staging->c_str())};
+        if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract))) {
+          failure = upgrade.SwapIn();
+        }
+      }
     }
   }
 
@@ -54,18 +71,15 @@ const char* InstallRoutine() {
   // not undo an installation.
   const rt::ArgValue remove[] = {rt::TextArg(res::kTempArchivePath)};
   rt::CallCommand(rt::DeleteFileCommand, 1, remove);
-
-  if (!written) return kArchiveNotWrittenText;
-  if (!unpacked) return kFilesNotUnpackedText;
-  return nullptr;
+  return failure;
 }
 
 }  // namespace
 
 void InstallAction() {
-  const char* failure = InstallRoutine();
+  const std::optional<std::string> failure = InstallRoutine();
   const rt::ArgValue box[] = {
-      rt::TextArg(failure ? failure : res::kClosingMessage),
+      rt::TextArg(failure ? failure->c_str() : res::kClosingMessage),
       rt::IntArg(failure ? static_cast<int32_t>(kInstallErrorStyle) : 0),
       failure ? rt::TextArg(kInstallErrorTitle) : rt::OmittedArg(),
   };

@@ -7,8 +7,10 @@ namespace app {
 
 // Writes the payload archive to the temporary archive, unpacks it into the extraction root,
 // removes the temporary archive and then tells the user how it went in a message box. An
-// archive that could not be written is never unpacked (what is at its path is not ours), and a
-// run that did not install the payload ends with an error box instead of the closing message.
+// archive that could not be written is never unpacked (what is at its path is not ours). The
+// payload is unpacked aside and swapped in whole, so the installation is either the payload or
+// as it was; a run that did not install the payload ends with an error box instead of the
+// closing message, which names the cause where one is known (see upgrade_rules.h).
 void InstallAction();
 
 // The error box that ends a run that did not install the payload.

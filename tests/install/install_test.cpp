@@ -195,43 +195,6 @@ TEST_F(Install, AnArchiveThatCannotBeReplacedIsNotUnpacked) {
   }
 }
 
-// A file of the installation in use: the unpacking stops at it; the entries before it are
-// written again, the ones after it are not reached; the temporary archive is removed.
-TEST_F(Install, AnInstalledFileInUseStopsTheUnpacking) {
-  RunInstall(ExpectClosingBox);
-  ExpectInstalled();
-  const std::vector<std::string> files = PayloadFilesInArchiveOrder();
-  ASSERT_EQ(files.size(), 20u);
-  const size_t held = 7;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (i != held) {
-      ASSERT_TRUE(support::WriteWholeFile(kInstallFolder + files[i], "stale"));
-    }
-  }
-  {
-    const rt::UniqueHandle inUse = support::HoldOpen(kInstallFolder + files[held], 0);
-    ASSERT_TRUE(inUse);
-    RunInstall([](const driver::MessageBoxInfo& box) {
-      ExpectErrorBox(box, kFilesNotUnpackedText);
-      EXPECT_FALSE(support::Exists(kTempArchive));
-    });
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    SCOPED_TRACE(files[i]);
-    const std::optional<std::string> now = support::ReadWholeFile(kInstallFolder + files[i]);
-    if (i <= held) {
-      EXPECT_EQ(now, support::ReadWholeFile(PayloadFolder() + files[i]));
-    } else {
-      EXPECT_EQ(now, std::string("stale"));
-    }
-  }
-  EXPECT_FALSE(support::Exists(kTempArchive));
-
-  // Once the file is free again, a further run installs everything.
-  RunInstall(ExpectClosingBox);
-  ExpectInstalled();
-}
-
 // The temporary archive kept open by another program from the moment it is written (shared with
 // readers, so the unpacking still works): only the removal fails, and that still counts as
 // installed. Catching the archive between its writing and its removal is a race that the
@@ -350,7 +313,11 @@ TEST(InstallForeignOwner, FolderIsRefused) {
     ASSERT_TRUE(rt::File::OpenFolderHeld(kInstallFolder, false, &folder).ok);
     ASSERT_EQ(folder.FindOwner(), rt::Owner::kSomeoneElse);
   }
-  RunInstall([](const driver::MessageBoxInfo& box) { ExpectErrorBox(box, kFilesNotUnpackedText); });
+  RunInstall([](const driver::MessageBoxInfo& box) {
+    ExpectErrorBox(box,
+                   "安装失败：C:\\Velmora不是安装程序的文件，安装程序不能替换或保留它。\r\n\r\n"
+                   "请将它移走，然后重新安装。");
+  });
   EXPECT_TRUE(support::Tree(kInstallFolder).empty());
   EXPECT_FALSE(support::Exists(kTempArchive));
 }

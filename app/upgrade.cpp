@@ -1,0 +1,256 @@
+#include "app/upgrade.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/upgrade_rules.h"
+#include "resources/constants.h"
+#include "runtime/core/arg_value.h"
+
+namespace app {
+namespace {
+
+using rt::Entry;
+
+// The installation folder's name in the extraction root, and its full path.
+constexpr char kInstallName[] = "Velmora";
+constexpr char kInstallPath[] = "C:\\Velmora";
+
+// Everything in the open `folder` removed, then the folder itself; links are left where they
+// are (so is the folder that holds one). Each entry is opened as itself, never as a link's
+// target. True when it is all gone.
+bool RemoveAll(Entry& folder) {
+  std::vector<Entry::Listed> children;
+  if (!folder.List(&children).ok) return false;
+  bool all = true;
+  for (const Entry::Listed& child : children) {
+    Entry entry;
+    if (!Entry::Open(folder, child.name, Entry::Use::kRemove, &entry).ok) {
+      all = false;
+      continue;
+    }
+    const std::optional<rt::Standing> standing = entry.Query();
+    if (!standing || standing->reparsePoint) {
+      all = false;
+      continue;
+    }
+    if (standing->folder && !RemoveAll(entry)) {
+      all = false;
+      continue;
+    }
+    if (entry.IsOpen() && !entry.Remove().ok) all = false;
+  }
+  return all && folder.Remove().ok;
+}
+
+// A folder of the installer's own in the root: a real folder of a trusted owner.
+bool IsOwnFolder(const Entry& entry) {
+  const std::optional<rt::Standing> standing = entry.Query();
+  const std::optional<rt::Owner> owner = entry.FindOwner();
+  return standing && standing->folder && !standing->reparsePoint && owner &&
+         rt::IsTrustedOwner(*owner);
+}
+
+}  // namespace
+
+std::optional<std::string> Upgrade::Prepare() {
+  // Without the root nothing can be written; the later steps say so.
+  if (!Entry::OpenFolder(res::kExtractionRoot, &root_).ok) return std::nullopt;
+  CompleteKilledRuns();
+  const std::optional<rt::DriveSpace> space = rt::SpaceOn(res::kExtractionRoot);
+  if (!space) return std::nullopt;
+  const std::optional<uint64_t> needed =
+      PayloadFootprint(rt::ByteArrayBytes(&res::kPayloadArchive),
+                       static_cast<std::size_t>(res::kPayloadArchive.count), space->clusterBytes);
+  if (needed && space->freeBytes < *needed) return DiskFullText(MegabytesFor(*needed));
+  return std::nullopt;
+}
+
+// Staging folders are removed; an aside folder is put back when the installation is missing
+// (the run was killed between the two renames), else what the user kept in it is moved over
+// and the rest removed. A folder of someone else under such a name is not ours: left alone.
+void Upgrade::CompleteKilledRuns() {
+  std::vector<Entry::Listed> entries;
+  if (!root_.List(&entries).ok) return;
+  for (const OwnFolder kind : {OwnFolder::kStaging, OwnFolder::kAside}) {
+    for (const Entry::Listed& listed : entries) {
+      if (!listed.folder || OwnFolderOf(listed.name) != kind) continue;
+      Entry leftover;
+      if (!Entry::Open(root_, listed.name, Entry::Use::kHold, &leftover).ok ||
+          !IsOwnFolder(leftover)) {
+        continue;
+      }
+      if (kind == OwnFolder::kStaging) {
+        RemoveAll(leftover);
+        continue;
+      }
+      Entry installed;
+      const rt::OsResult opened = Entry::Open(root_, kInstallName, Entry::Use::kHold, &installed);
+      if (!opened.ok && rt::IsNotFound(opened.error)) {
+        leftover.MoveTo(root_, kInstallName);
+      } else if (opened.ok && IsOwnFolder(installed) && Merge(leftover, installed)) {
+        installed.Close();
+        RemoveAll(leftover);
+      }
+    }
+  }
+}
+
+std::optional<std::string> Upgrade::Stage() {
+  if (!root_.IsOpen()) return std::nullopt;
+  for (uint32_t serial = 0; serial < kOwnNameTries; ++serial) {
+    std::string name = OwnFolderName(kStagingPrefix, serial);
+    if (Entry::CreateFolder(root_, name, rt::Protection::kProgramFolder, &staging_).ok) {
+      stagingName_ = std::move(name);
+      return std::string(res::kExtractionRoot) + stagingName_ + "\\";
+    }
+  }
+  return std::nullopt;
+}
+
+// The entries of the old tree's folder `old` against those of the new tree's `fresh` (null: the
+// new tree has no such folder), recursively; `folder` is the old folder's path with a backslash.
+// Each entry is first probed alone, then held to be looked at; no handle below `old` stays open.
+std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
+                                           const std::string& folder) {
+  std::vector<Entry::Listed> children;
+  if (!old.List(&children).ok) return InTheWayText(folder.substr(0, folder.size() - 1));
+  // In name order, so that the box names the same entry whatever order the listing has.
+  std::sort(children.begin(), children.end(),
+            [](const Entry::Listed& a, const Entry::Listed& b) { return a.name < b.name; });
+  for (const Entry::Listed& child : children) {
+    const std::string path = folder + child.name;
+    {
+      Entry probe;
+      const rt::OsResult probed = Entry::Open(old, child.name, Entry::Use::kProbe, &probe);
+      if (!probed.ok) {
+        return rt::IsSharingViolation(probed.error) ? InUseText(path, rt::ProgramHolding(path))
+                                                    : InTheWayText(path);
+      }
+    }
+    Entry held;
+    if (!Entry::Open(old, child.name, Entry::Use::kHold, &held).ok) return InTheWayText(path);
+    const std::optional<rt::Standing> standing = held.Query();
+    if (!standing) return InTheWayText(path);
+    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
+    Entry inFresh;
+    if (fresh) {
+      const rt::OsResult found = Entry::Open(*fresh, child.name, Entry::Use::kHold, &inFresh);
+      if (found.ok) {
+        const std::optional<rt::Standing> now = inFresh.Query();
+        if (!now) return InTheWayText(path);
+        seen.newIsFolder = now->folder;
+      } else if (!rt::IsNotFound(found.error)) {
+        return InTheWayText(path);
+      }
+    }
+    std::optional<std::string> failure;
+    switch (DecideOldEntry(seen)) {
+      case OldEntryFate::kInTheWay: return InTheWayText(path);
+      case OldEntryFate::kReplaced: break;
+      case OldEntryFate::kDescend: failure = Survey(held, &inFresh, path + "\\"); break;
+      case OldEntryFate::kKept:
+        if (seen.folder) failure = Survey(held, nullptr, path + "\\");
+        break;
+    }
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}
+
+// What the user kept in the old tree `aside` moved into the same place of `installed`: every
+// entry the new tree lacks that DecideOldEntry keeps. True when nothing kept is left behind.
+bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
+  std::vector<Entry::Listed> children;
+  if (!aside.List(&children).ok) return false;
+  bool all = true;
+  for (const Entry::Listed& child : children) {
+    Entry held;
+    if (!Entry::Open(aside, child.name, Entry::Use::kHold, &held).ok) {
+      all = false;
+      continue;
+    }
+    const std::optional<rt::Standing> standing = held.Query();
+    if (!standing) {
+      all = false;
+      continue;
+    }
+    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
+    Entry inInstalled;
+    const rt::OsResult found = Entry::Open(installed, child.name, Entry::Use::kHold, &inInstalled);
+    if (found.ok) {
+      const std::optional<rt::Standing> now = inInstalled.Query();
+      if (!now) {
+        all = false;
+        continue;
+      }
+      seen.newIsFolder = now->folder;
+    }
+    switch (DecideOldEntry(seen)) {
+      case OldEntryFate::kKept:
+        if (!held.MoveTo(installed, child.name).ok) all = false;
+        break;
+      case OldEntryFate::kDescend:
+        if (!Merge(held, inInstalled)) all = false;
+        break;
+      case OldEntryFate::kReplaced:
+      case OldEntryFate::kInTheWay: break;
+    }
+  }
+  return all;
+}
+
+std::optional<std::string> Upgrade::SwapIn() {
+  Entry fresh;
+  if (!staging_.IsOpen() || !Entry::Open(staging_, kInstallName, Entry::Use::kHold, &fresh).ok) {
+    return InTheWayText(kInstallPath);
+  }
+  // Held with delete access, which nobody else who has the folder open without delete sharing
+  // allows: the rename below needs the same.
+  Entry old;
+  const rt::OsResult opened = Entry::Open(root_, kInstallName, Entry::Use::kHold, &old);
+  if (opened.ok) {
+    if (!IsOwnFolder(old)) return InTheWayText(kInstallPath);
+    if (std::optional<std::string> failure =
+            Survey(old, &fresh, std::string(kInstallPath) + "\\")) {
+      return failure;
+    }
+  } else if (!rt::IsNotFound(opened.error)) {
+    return rt::IsSharingViolation(opened.error) ? InUseText(kInstallPath, std::nullopt)
+                                                : InTheWayText(kInstallPath);
+  }
+
+  std::string asideName;
+  if (old.IsOpen()) {
+    for (uint32_t serial = 0; serial < kOwnNameTries && asideName.empty(); ++serial) {
+      std::string name = OwnFolderName(kAsidePrefix, serial);
+      const rt::OsResult moved = old.MoveTo(root_, name);
+      if (moved.ok) {
+        asideName = std::move(name);
+      } else if (!rt::IsAlreadyExists(moved.error)) {
+        break;
+      }
+    }
+    // Windows refuses to rename a folder that holds an open file: nothing has changed.
+    if (asideName.empty()) return InUseText(kInstallPath, std::nullopt);
+  }
+  if (!fresh.MoveTo(root_, kInstallName).ok) {
+    if (old.IsOpen()) old.MoveTo(root_, kInstallName);
+    return InUseText(kInstallPath, std::nullopt);
+  }
+  // From here the new installation is in place; what is left of the old one goes. Anything kept
+  // that could not be moved keeps the old tree aside, for the next run to complete.
+  if (old.IsOpen() && Merge(old, fresh)) RemoveAll(old);
+  return std::nullopt;
+}
+
+// The hold is let go for the handle that removes it; protected from its creation on, the
+// folder cannot have been renamed or replaced by anyone but an administrator meanwhile.
+Upgrade::~Upgrade() {
+  if (!staging_.IsOpen()) return;
+  staging_.Close();
+  Entry staging;
+  if (Entry::Open(root_, stagingName_, Entry::Use::kRemove, &staging).ok) RemoveAll(staging);
+}
+
+}  // namespace app

@@ -1,0 +1,62 @@
+// The decisions of an upgrade, free of Windows: the names of the installer's own folders beside
+// the installation, what becomes of each entry of the old installation, the room the payload
+// needs, and the texts that tell the user why an install stopped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/win32/owner_rules.h"
+
+namespace app {
+
+// Folders the installer makes in the root of drive C beside the installation: the new tree is
+// built in a staging folder, and the old one is renamed aside before it is removed. The payload
+// holds nothing outside its top folder, so it can hold neither name; a run that was killed is
+// recognised by them.
+inline constexpr char kStagingPrefix[] = "Velmora~new-";
+inline constexpr char kAsidePrefix[] = "Velmora~old-";
+// Names tried in turn (a standard user may have taken some first).
+inline constexpr uint32_t kOwnNameTries = 16;
+
+enum class OwnFolder { kNone, kStaging, kAside };
+// Which of the installer's folders `name` (one component of the root) is, by its prefix
+// followed by decimal digits only; Windows compares names without case.
+OwnFolder OwnFolderOf(std::string_view name);
+// The `serial`-th name with `prefix`.
+std::string OwnFolderName(const char* prefix, uint32_t serial);
+
+// What is seen of one entry of the old installation.
+struct OldEntrySeen {
+  bool link;  // a symbolic link or junction
+  bool folder;
+  std::optional<rt::Owner> owner;  // nothing: unreadable
+  // The entry of the same name in the new tree: a folder or not; nothing when it has none.
+  std::optional<bool> newIsFolder;
+};
+
+enum class OldEntryFate {
+  kReplaced,  // a file of the payload: the new one takes its place
+  kDescend,   // a folder of the payload: its entries decide for themselves
+  kKept,      // more than the payload, of a trusted owner: moved into the new tree
+  kInTheWay,  // a link, someone else's, or of the other kind than the payload's: the install stops
+};
+OldEntryFate DecideOldEntry(const OldEntrySeen& seen);
+
+// The bytes that the payload takes on a drive of `clusterBytes` clusters: the archive written out
+// plus every entry unpacked from it (a folder one cluster), each rounded up to whole clusters.
+// Read from the archive's central directory; nothing when it cannot be read.
+std::optional<uint64_t> PayloadFootprint(const unsigned char* archive, std::size_t size,
+                                         uint32_t clusterBytes);
+// `bytes` in MB (2^20 bytes), rounded up.
+uint64_t MegabytesFor(uint64_t bytes);
+
+// The error box's texts (GBK) that name the cause.
+std::string InUseText(std::string_view path, const std::optional<std::string>& program);
+std::string InTheWayText(std::string_view path);
+std::string DiskFullText(uint64_t megabytes);
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the upgrade test that needs something of another owner in the installation: the user's own
+# C:\Velmora (the product's files, as the last release installed them) with a file or a folder
+# made on the Unix side by root (Wine reports what another Unix user owns as someone else's),
+# world-writable, so that only the owner rule keeps it from being kept or loaded.
+#   upgrade_foreign.sh WINE_TEST PAYLOAD_FOLDER UPGRADE_TEST.exe [ARGS...]
+set -euo pipefail
+wine_test=$1
+payload=$2
+shift 2
+[ "$(id -u)" -eq 0 ] || { echo "${0##*/}: needs root to make files of another owner" >&2; exit 77; }
+c=${VELMORA_BENCH_DIR:?VELMORA_BENCH_DIR is not set}/prefix/drive_c
+[ -d "$c" ] || { echo "${0##*/}: no bench prefix at $c" >&2; exit 1; }
+user=$(stat -c %U "$c")
+trap 'rm -rf "$c"/Velmora "$c"/Velmora.zip "$c"/Velmora~*' EXIT
+
+installation() {
+  rm -rf "$c"/Velmora "$c"/Velmora.zip "$c"/Velmora~*
+  cp -r "$payload" "$c/Velmora"
+  chown -R "$user:" "$c/Velmora"
+}
+
+# A DLL that every program of the product would load from its own folder.
+installation
+echo planted >"$c/Velmora/version.dll"
+chmod 666 "$c/Velmora/version.dll"
+"$wine_test" "$@" --gtest_filter=UpgradeForeign.*
+
+# A folder of someone else's, with something in it.
+installation
+mkdir -m 777 "$c/Velmora/plugins"
+echo planted >"$c/Velmora/plugins/dwmapi.dll"
+chmod 666 "$c/Velmora/plugins/dwmapi.dll"
+"$wine_test" "$@" --gtest_filter=UpgradeForeign.*

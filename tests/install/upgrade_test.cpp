@@ -1,0 +1,391 @@
+// Installing over an existing C:\Velmora, end to end: install_host runs the install action once
+// per start, as the unprivileged user on the bench's drive C; this process makes the situation,
+// reads the box the run ends with and compares what drive C holds afterwards, file by file.
+//   upgrade_test HOST.exe PAYLOAD_FOLDER PAYLOAD_ARCHIVE   (Unix paths)
+// The old installation is the payload with its documents and sources marked, so that an old file
+// and a new one differ; its programs stay real, so that they can run.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/win32/files.h"
+#include "runtime/win32/handles.h"
+#include "tests/driver/driver.h"
+#include "tests/support/files.h"
+#include "tests/support/gbk.h"
+#include "tests/support/paths.h"
+
+namespace {
+
+const std::string kRoot = "C:\\";
+const std::string kInstall = "C:\\Velmora";
+const std::string kInstallFolder = kInstall + "\\";
+const std::string kTempArchive = "C:\\Velmora.zip";
+// The names the installer gives its staging and aside folders (the first it tries).
+const std::string kStaging = "C:\\Velmora~new-0";
+const std::string kAside = "C:\\Velmora~old-0";
+constexpr DWORD kInstallTimeoutMs = 60000;
+constexpr char kClosingText[] =
+    "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
+
+std::string InUseText(const std::string& path) {
+  return "安装失败：" + path + "正被其他程序使用。\r\n\r\n请关闭使用它的程序，然后重新安装。";
+}
+std::string InTheWayText(const std::string& path) {
+  return "安装失败：" + path +
+         "不是安装程序的文件，安装程序不能替换或保留它。\r\n\r\n请将它移走，然后重新安装。";
+}
+
+std::string DiskFullText(uint64_t megabytes) {
+  return "安装失败：C盘的可用空间不足，安装需要" + std::to_string(megabytes) +
+         " MB可用空间。\r\n\r\n请释放C盘的磁盘空间，然后重新安装。";
+}
+
+std::string Argument(size_t i) {
+  const std::vector<std::string> args = driver::ProgramArguments();
+  return i < args.size() ? support::WindowsPath(args[i]) : std::string();
+}
+std::string HostPath() { return Argument(0); }
+std::string PayloadFolder() { return Argument(1) + "\\"; }
+std::string PayloadArchive() { return Argument(2); }
+
+// Everything below `folder`: relative path -> content (a folder: nothing).
+using Snapshot = std::map<std::string, std::optional<std::string>>;
+Snapshot Take(const std::string& folder) {
+  Snapshot snapshot;
+  for (const std::string& relative : support::Tree(folder)) {
+    snapshot[relative] =
+        relative.back() == '\\' ? std::nullopt : support::ReadWholeFile(folder + relative);
+  }
+  return snapshot;
+}
+
+bool IsProgram(const std::string& relative) {
+  const std::string ext = relative.substr(relative.size() > 4 ? relative.size() - 4 : 0);
+  return ext == ".exe" || ext == ".dll";
+}
+
+// The payload written at `folder` (made), its documents and sources marked when `marked`; only
+// the first `limit` files (a partly written tree).
+void WriteTree(const std::string& folder, bool marked, size_t limit = SIZE_MAX) {
+  ASSERT_TRUE(support::CreateFolder(folder) || support::Exists(folder)) << folder;
+  size_t written = 0;
+  for (const auto& [relative, content] : Take(PayloadFolder())) {
+    if (!content) {
+      ASSERT_TRUE(support::CreateFolder(folder + relative)) << relative;
+    } else if (written++ < limit) {
+      const std::string bytes = marked && !IsProgram(relative) ? "old " + relative : *content;
+      ASSERT_TRUE(support::WriteWholeFile(folder + relative, bytes)) << relative;
+      // A user may have made a file read-only; it goes all the same.
+      if (marked && relative == "Template.cpp") {
+        ASSERT_TRUE(support::SetAttributes(folder + relative, FILE_ATTRIBUTE_READONLY));
+      }
+    }
+  }
+}
+
+// What the user keeps in the installation: a file of its own and a folder of its own.
+const Snapshot kUserFiles = {{"笔记.txt", std::string("mine")},
+                             {"示例\\我的\\", std::nullopt},
+                             {"示例\\我的\\07_练习.cpp", std::string("int main() {}")}};
+void WriteUserFiles(const std::string& folder) {
+  for (const auto& [relative, content] : kUserFiles) {
+    if (content) {
+      ASSERT_TRUE(support::WriteWholeFile(folder + relative, *content)) << relative;
+    } else {
+      ASSERT_TRUE(support::CreateFolder(folder + relative)) << relative;
+    }
+  }
+}
+
+// C:\Velmora holds exactly the payload and `extra`; nothing else of the installer's is left on C.
+void ExpectInstalled(const Snapshot& extra = {}) {
+  Snapshot expected = Take(PayloadFolder());
+  expected.insert(extra.begin(), extra.end());
+  EXPECT_EQ(Take(kInstallFolder), expected);
+  for (const std::string& relative : support::Tree(kInstallFolder)) {
+    EXPECT_EQ(support::Attributes(kInstallFolder + relative) & FILE_ATTRIBUTE_READONLY, 0u);
+  }
+}
+
+void ExpectNoLeftovers() {
+  for (const std::string& name : support::Listing(kRoot)) {
+    EXPECT_NE(name.rfind("Velmora~", 0), 0u) << name;
+    EXPECT_NE(name, "Velmora.zip");
+  }
+}
+
+// One start of install_host: its box's title and text, after it was dismissed with OK. With a
+// `screenshot` name, the box is also kept as a picture in the bench's screenshot folder.
+std::pair<std::string, std::string> RunInstall(const std::string& screenshot = {}) {
+  driver::Process host = driver::Process::Start(HostPath());
+  EXPECT_TRUE(host.valid());
+  HWND box = driver::WaitDialog(host.id(), {}, kInstallTimeoutMs);
+  if (!box) return {};
+  const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
+  if (!screenshot.empty()) {
+    EXPECT_TRUE(driver::MessageBoxIcon(info) == MB_ICONHAND);  // drawn by now
+    EXPECT_TRUE(driver::CaptureWindow(box).SaveBmp(driver::ScreenshotPath(screenshot + ".bmp")));
+  }
+  EXPECT_TRUE(driver::Dismiss(box, IDOK));
+  EXPECT_TRUE(host.WaitExit());
+  return {info.title, info.text};
+}
+
+void ExpectClosingBox(const std::pair<std::string, std::string>& box) {
+  EXPECT_EQ(box.first, "信息：");
+  EXPECT_EQ(box.second, kClosingText);
+}
+
+class Upgrade : public ::testing::Test {
+ protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    for (const std::string& name : support::Listing(kRoot)) {
+      if (name.rfind("Velmora", 0) == 0) support::RemoveTree(kRoot + name);
+    }
+  }
+  // The last release's installation, with what the user keeps in it.
+  static void InstallOld() {
+    WriteTree(kInstallFolder, true);
+    WriteUserFiles(kInstallFolder);
+  }
+};
+
+// Whatever holds the cause of a fault; the cause is gone when it is destroyed.
+using Holder = std::shared_ptr<void>;
+
+template <typename T>
+Holder Hold(T value) {
+  return std::make_shared<T>(std::move(value));
+}
+
+Holder HoldFolderOpen(const std::string& folder) {
+  // As a shell does with its current folder: listed, shared with readers and writers.
+  rt::UniqueHandle held(rt::NullIfInvalid(
+      CreateFileW(support::Wide(folder).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  EXPECT_TRUE(held) << folder;
+  return Hold(std::move(held));
+}
+
+// Each fault over an existing installation: the box names the cause and the installation stays
+// exactly as it was; with the cause gone, a second click installs the payload, keeping the
+// user's own files.
+TEST_F(Upgrade, EachFaultLeavesTheInstallationAsItWas) {
+  const struct {
+    const char* what;
+    std::function<Holder()> cause;
+    std::string text;
+    const char* screenshot;
+  } faults[] = {
+      {"the product's launcher running",
+       [] {
+         driver::Process launcher = driver::Process::Start(kInstallFolder + "Launcher.exe");
+         EXPECT_TRUE(driver::WaitWindow(launcher.id(), {}));
+         return Hold(std::move(launcher));  // ended when the holder goes
+       },
+       InUseText(kInstallFolder + "Launcher.exe"), "upgrade_in_use"},
+      {"a document open in another program",
+       [] { return Hold(support::HoldOpen(kInstallFolder + "Tutorial.doc", FILE_SHARE_READ)); },
+       InUseText(kInstallFolder + "Tutorial.doc"), ""},
+      // Windows refuses to rename a folder below which a handle is open; Wine does not.
+      {"the examples folder open in a shell",
+       [] { return HoldFolderOpen(kInstallFolder + "示例"); }, InUseText(kInstallFolder + "示例"),
+       ""},
+      {"the installation folder open in a shell", [] { return HoldFolderOpen(kInstallFolder); },
+       InUseText(kInstall), ""},
+      {"a folder where a file of the payload belongs",
+       [] {
+         EXPECT_TRUE(support::RemoveFile(kInstallFolder + "Text.dll"));
+         EXPECT_TRUE(support::CreateFolder(kInstallFolder + "Text.dll"));
+         return Holder(nullptr, [](void*) { support::RemoveTree(kInstallFolder + "Text.dll"); });
+       },
+       InTheWayText(kInstallFolder + "Text.dll"), "upgrade_in_the_way"},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    Clean();
+    InstallOld();
+    Holder cause = fault.cause();
+    const Snapshot before = Take(kInstallFolder);
+    const auto box = RunInstall(fault.screenshot);
+    EXPECT_EQ(box.first, "错误");
+    EXPECT_EQ(box.second, fault.text);
+    EXPECT_EQ(Take(kInstallFolder), before);
+    ExpectNoLeftovers();
+
+    cause.reset();
+    ExpectClosingBox(RunInstall());
+    ExpectInstalled(kUserFiles);
+    ExpectNoLeftovers();
+  }
+}
+
+// What a killed run leaves, at each point where it can be killed: the next run gives exactly the
+// payload, with the user's files, and removes the rest.
+TEST_F(Upgrade, TheNextRunCompletesAKilledOne) {
+  const struct {
+    const char* what;
+    std::function<void()> left;
+  } points[] = {
+      {"while unpacking",
+       [] {
+         InstallOld();
+         ASSERT_TRUE(support::CreateFolder(kStaging));
+         WriteTree(kStaging + "\\Velmora\\", false, 3);
+       }},
+      {"after the old installation was renamed aside",
+       [] {
+         WriteTree(kAside + "\\", true);
+         WriteUserFiles(kAside + "\\");
+         ASSERT_TRUE(support::CreateFolder(kStaging));
+         WriteTree(kStaging + "\\Velmora\\", false);
+       }},
+      {"after the new installation was renamed into place",
+       [] {
+         WriteTree(kAside + "\\", true);
+         WriteUserFiles(kAside + "\\");
+         ASSERT_TRUE(support::CreateFolder(kStaging));
+         WriteTree(kInstallFolder, false);
+       }},
+      {"while the old installation was removed",
+       [] {
+         ASSERT_TRUE(support::CreateFolder(kAside));
+         ASSERT_TRUE(support::WriteWholeFile(kAside + "\\Maths.dll", "old"));
+         WriteTree(kInstallFolder, false);
+         WriteUserFiles(kInstallFolder);
+       }},
+  };
+  for (const auto& point : points) {
+    SCOPED_TRACE(point.what);
+    Clean();
+    point.left();
+    ExpectClosingBox(RunInstall());
+    ExpectInstalled(kUserFiles);
+    ExpectNoLeftovers();
+  }
+}
+
+// The installer itself ended from outside while it unpacks: the next run completes it.
+TEST_F(Upgrade, TheInstallerKilledWhileItUnpacks) {
+  InstallOld();
+  driver::Process host = driver::Process::Start(HostPath());
+  ASSERT_TRUE(host.valid());
+  ASSERT_TRUE(driver::WaitUntil([] { return support::Exists(kStaging + "\\Velmora"); },
+                                kInstallTimeoutMs, "the staging folder"));
+  host.Terminate();
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled(kUserFiles);
+  ExpectNoLeftovers();
+}
+
+// Every name the installer would rename the old installation to is taken (by files, which no
+// run leaves): the rename fails, and nothing has changed.
+TEST_F(Upgrade, ARenameThatFailsChangesNothing) {
+  InstallOld();
+  std::vector<std::string> taken;
+  for (int serial = 0; serial < 16; ++serial) {
+    taken.push_back("C:\\Velmora~old-" + std::to_string(serial));
+    ASSERT_TRUE(support::WriteWholeFile(taken.back(), "taken"));
+  }
+  const Snapshot before = Take(kInstallFolder);
+  const auto box = RunInstall();
+  EXPECT_EQ(box.first, "错误");
+  EXPECT_EQ(box.second, InUseText(kInstall));
+  EXPECT_EQ(Take(kInstallFolder), before);
+  EXPECT_FALSE(support::Exists(kStaging));
+  EXPECT_FALSE(support::Exists(kTempArchive));
+  for (const std::string& name : taken)
+    EXPECT_EQ(support::ReadWholeFile(name), std::string("taken"));
+}
+
+// Run only by upgrade_foreign.sh, which puts someone else's file or folder into the user's
+// C:\Velmora (the last release's tree). The box names it, nothing changes; once it is gone, the
+// payload is installed.
+TEST(UpgradeForeign, SomeoneElsesEntryIsNamed) {
+  const std::vector<std::string> planted = {kInstallFolder + "version.dll",
+                                            kInstallFolder + "plugins"};
+  std::string found;
+  for (const std::string& path : planted) {
+    if (!support::Exists(path)) continue;
+    found = path;
+    rt::File entry;
+    ASSERT_TRUE(rt::File::OpenForAttributes(path, &entry).ok);
+    ASSERT_EQ(entry.FindOwner(), rt::Owner::kSomeoneElse) << path;
+  }
+  ASSERT_FALSE(found.empty());
+  const Snapshot before = Take(kInstallFolder);
+  const auto box = RunInstall("upgrade_foreign");
+  EXPECT_EQ(box.first, "错误");
+  EXPECT_EQ(box.second, InTheWayText(found));
+  EXPECT_EQ(Take(kInstallFolder), before);
+  ExpectNoLeftovers();
+
+  ASSERT_TRUE(support::RemoveTree(found));
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled();
+  ExpectNoLeftovers();
+}
+
+// Run only by small_drive_c.sh, which puts drive C on a small drive. Filled until one cluster
+// less than the payload needs is free, it is refused before anything is written, with the room the
+// payload needs: the archive and every folder and file, each in whole clusters. Once the filler is
+// gone, the payload installs.
+TEST(UpgradeSmallDrive, AFullDriveIsRefusedUpFront) {
+  const std::string filler = kRoot + "filler.bin";
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  ASSERT_TRUE(
+      GetDiskFreeSpaceW(L"C:\\", &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters));
+  const uint64_t cluster = uint64_t{sectorsPerCluster} * bytesPerSector;
+  const auto inClusters = [&](uint64_t bytes) { return (bytes + cluster - 1) / cluster * cluster; };
+  uint64_t needed = inClusters(support::ReadWholeFile(PayloadArchive())->size()) + cluster;
+  for (const auto& [relative, content] : Take(PayloadFolder())) {
+    needed += content ? inClusters(content->size()) : cluster;
+  }
+  const uint64_t megabytes = (needed + (1 << 20) - 1) >> 20;
+
+  for (const bool upgrading : {false, true}) {
+    SCOPED_TRACE(upgrading ? "upgrading" : "first install");
+    if (upgrading) WriteTree(kInstallFolder, true);
+    {
+      ULARGE_INTEGER available;
+      ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, nullptr, nullptr));
+      ASSERT_GT(available.QuadPart, needed);
+      const rt::UniqueHandle file = support::OpenFile(filler, GENERIC_WRITE, 0, CREATE_ALWAYS);
+      ASSERT_TRUE(file);
+      const std::string chunk(1 << 16, '\0');
+      // One cluster short of the room needed.
+      for (uint64_t left = available.QuadPart - (needed - cluster); left > 0;) {
+        const DWORD n = static_cast<DWORD>(std::min<uint64_t>(left, chunk.size()));
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), chunk.data(), n, &written, nullptr) && written == n);
+        left -= n;
+      }
+    }
+    const Snapshot before = Take(kInstallFolder);
+    const auto box = RunInstall(upgrading ? "upgrade_disk_full" : "");
+    EXPECT_EQ(box.first, "错误");
+    EXPECT_EQ(box.second, DiskFullText(megabytes));
+    EXPECT_EQ(Take(kInstallFolder), before);
+    ExpectNoLeftovers();
+
+    ASSERT_TRUE(support::RemoveFile(filler));
+    ExpectClosingBox(RunInstall());
+    ExpectInstalled();
+    ExpectNoLeftovers();
+    support::RemoveTree(kInstallFolder);
+  }
+}
+
+}  // namespace

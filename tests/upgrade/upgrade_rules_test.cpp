@@ -1,0 +1,195 @@
+// The upgrade's decisions as tables: the installer's own folder names, the fate of each entry of
+// an old installation, the room the payload needs and the texts that name a cause.
+#include "app/upgrade_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+using rt::Owner;
+constexpr std::optional<Owner> kUnknown = std::nullopt;
+constexpr std::optional<bool> kNotInPayload = std::nullopt;
+
+TEST(UpgradeRules, OwnFolderNames) {
+  const struct {
+    const char* name;
+    OwnFolder kind;
+  } cases[] = {
+      {"Velmora~new-0", OwnFolder::kStaging},
+      {"velmora~NEW-15", OwnFolder::kStaging},  // Windows compares names without case
+      {"Velmora~old-3", OwnFolder::kAside},
+      {"Velmora~new-", OwnFolder::kNone},  // no serial
+      {"Velmora~new-1a", OwnFolder::kNone},
+      {"Velmora~new-1\\", OwnFolder::kNone},
+      {"Velmora", OwnFolder::kNone},
+      {"Velmora.zip", OwnFolder::kNone},
+      {"Velmora~ol-1", OwnFolder::kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OwnFolderOf(c.name), c.kind) << c.name;
+  for (uint32_t serial : {0u, 7u, kOwnNameTries - 1}) {
+    EXPECT_EQ(OwnFolderOf(OwnFolderName(kStagingPrefix, serial)), OwnFolder::kStaging);
+    EXPECT_EQ(OwnFolderOf(OwnFolderName(kAsidePrefix, serial)), OwnFolder::kAside);
+  }
+  EXPECT_EQ(OwnFolderName(kStagingPrefix, 12), "Velmora~new-12");
+  EXPECT_NE(OwnFolderName(kStagingPrefix, 1), OwnFolderName(kStagingPrefix, 10));
+}
+
+// Wine reports the installing user as the owner of everything it makes and cannot make a file
+// of SYSTEM or the Administrators: their rows are here.
+TEST(UpgradeRules, OldEntries) {
+  const struct {
+    const char* what;
+    OldEntrySeen seen;
+    OldEntryFate fate;
+  } cases[] = {
+      {"a file of the payload",
+       {false, false, Owner::kInstallingUser, false},
+       OldEntryFate::kReplaced},
+      {"a file of the payload, someone else's",
+       {false, false, Owner::kSomeoneElse, false},
+       OldEntryFate::kReplaced},
+      {"a folder of the payload",
+       {false, true, Owner::kAdministrators, true},
+       OldEntryFate::kDescend},
+      {"a folder where the payload has a file",
+       {false, true, Owner::kInstallingUser, false},
+       OldEntryFate::kInTheWay},
+      {"a file where the payload has a folder",
+       {false, false, Owner::kSystem, true},
+       OldEntryFate::kInTheWay},
+      {"a link where the payload has a file",
+       {true, false, Owner::kInstallingUser, false},
+       OldEntryFate::kInTheWay},
+      {"the installing user's own file",
+       {false, false, Owner::kInstallingUser, kNotInPayload},
+       OldEntryFate::kKept},
+      {"the installing user's own folder",
+       {false, true, Owner::kInstallingUser, kNotInPayload},
+       OldEntryFate::kKept},
+      {"a file of SYSTEM", {false, false, Owner::kSystem, kNotInPayload}, OldEntryFate::kKept},
+      {"a file of the Administrators",
+       {false, false, Owner::kAdministrators, kNotInPayload},
+       OldEntryFate::kKept},
+      {"a folder of the Administrators",
+       {false, true, Owner::kAdministrators, kNotInPayload},
+       OldEntryFate::kKept},
+      {"someone else's version.dll",
+       {false, false, Owner::kSomeoneElse, kNotInPayload},
+       OldEntryFate::kInTheWay},
+      {"someone else's folder",
+       {false, true, Owner::kSomeoneElse, kNotInPayload},
+       OldEntryFate::kInTheWay},
+      {"an owner that cannot be read",
+       {false, false, kUnknown, kNotInPayload},
+       OldEntryFate::kInTheWay},
+      {"a link of the Administrators",
+       {true, false, Owner::kAdministrators, kNotInPayload},
+       OldEntryFate::kInTheWay},
+      {"a junction of the installing user",
+       {true, true, Owner::kInstallingUser, kNotInPayload},
+       OldEntryFate::kInTheWay},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecideOldEntry(c.seen), c.fate) << c.what;
+}
+
+void Put16(std::vector<unsigned char>* out, uint32_t v) {
+  out->push_back(static_cast<unsigned char>(v));
+  out->push_back(static_cast<unsigned char>(v >> 8));
+}
+void Put32(std::vector<unsigned char>* out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A ZIP archive's central directory and end record, as APPNOTE.TXT lays them out, for entries of
+// these names and unpacked sizes (the data itself plays no part), then `comment`.
+std::vector<unsigned char> Directory(const std::vector<std::pair<std::string, uint32_t>>& entries,
+                                     const std::string& comment = {}) {
+  std::vector<unsigned char> zip(100, 0);  // stands for the entries' local records and data
+  const uint32_t start = static_cast<uint32_t>(zip.size());
+  for (const auto& [name, size] : entries) {
+    Put32(&zip, 0x02014b50);
+    for (int i = 0; i < 8; ++i) Put16(&zip, 0);  // versions, flags, method, time, date, CRC
+    Put32(&zip, size);                           // compressed size
+    Put32(&zip, size);                           // unpacked size
+    Put16(&zip, static_cast<uint32_t>(name.size()));
+    for (int i = 0; i < 4; ++i) Put16(&zip, 0);  // extra, comment, disk, internal attributes
+    Put32(&zip, 0);                              // external attributes
+    Put32(&zip, 0);                              // local header offset
+    zip.insert(zip.end(), name.begin(), name.end());
+  }
+  const uint32_t size = static_cast<uint32_t>(zip.size()) - start;
+  Put32(&zip, 0x06054b50);
+  Put16(&zip, 0);
+  Put16(&zip, 0);
+  Put16(&zip, static_cast<uint32_t>(entries.size()));
+  Put16(&zip, static_cast<uint32_t>(entries.size()));
+  Put32(&zip, size);
+  Put32(&zip, start);
+  Put16(&zip, static_cast<uint32_t>(comment.size()));
+  zip.insert(zip.end(), comment.begin(), comment.end());
+  return zip;
+}
+
+TEST(UpgradeRules, PayloadFootprint) {
+  const std::vector<std::pair<std::string, uint32_t>> entries = {
+      {"V/", 0}, {"V/a.dll", 5000}, {"V/b.txt", 0}, {"V/s/", 0}, {"V/s/c", 4096}};
+  const std::vector<unsigned char> zip = Directory(entries);
+  // The archive (under one cluster), two folders, 5000 bytes (two clusters), an empty file (no
+  // cluster), 4096 bytes (one).
+  EXPECT_EQ(PayloadFootprint(zip.data(), zip.size(), 4096), std::optional<uint64_t>(6 * 4096));
+  EXPECT_EQ(PayloadFootprint(zip.data(), zip.size(), 512),
+            std::optional<uint64_t>((zip.size() + 511) / 512 * 512 + 2 * 512 + 5120 + 4096));
+  const std::vector<unsigned char> commented = Directory(entries, "a comment");
+  EXPECT_EQ(PayloadFootprint(commented.data(), commented.size(), 4096),
+            std::optional<uint64_t>(6 * 4096));
+
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } unreadable[] = {
+      {"no end record", std::vector<unsigned char>(zip.begin(), zip.end() - 1)},
+      {"too short", std::vector<unsigned char>(10, 0)},
+      {"a directory that runs past its end",
+       [&] {
+         std::vector<unsigned char> cut = zip;
+         cut[cut.size() - 6] = 0xF0;  // the directory's start, moved past the end record
+         return cut;
+       }()},
+  };
+  for (const auto& u : unreadable) {
+    EXPECT_EQ(PayloadFootprint(u.bytes.data(), u.bytes.size(), 4096), std::nullopt) << u.what;
+  }
+  EXPECT_EQ(PayloadFootprint(zip.data(), zip.size(), 0), std::nullopt);
+}
+
+TEST(UpgradeRules, Megabytes) {
+  const struct {
+    uint64_t bytes, megabytes;
+  } cases[] = {{0, 0}, {1, 1}, {1 << 20, 1}, {(1 << 20) + 1, 2}, {uint64_t{5} << 30, 5120}};
+  for (const auto& c : cases) EXPECT_EQ(MegabytesFor(c.bytes), c.megabytes) << c.bytes;
+}
+
+TEST(UpgradeRules, Texts) {
+  EXPECT_EQ(InUseText("C:\\Velmora\\Launcher.exe", std::string("Velmora 启动器")),
+            "安装失败：C:\\Velmora\\Launcher.exe正被程序“Velmora 启动器”使用。\r\n\r\n"
+            "请关闭该程序，然后重新安装。");
+  EXPECT_EQ(InUseText("C:\\Velmora\\Tutorial.doc", std::nullopt),
+            "安装失败：C:\\Velmora\\Tutorial.doc正被其他程序使用。\r\n\r\n"
+            "请关闭使用它的程序，然后重新安装。");
+  EXPECT_EQ(InTheWayText("C:\\Velmora\\version.dll"),
+            "安装失败：C:\\Velmora\\version.dll不是安装程序的文件，安装程序不能替换或保留它。"
+            "\r\n\r\n请将它移走，然后重新安装。");
+  EXPECT_EQ(DiskFullText(9),
+            "安装失败：C盘的可用空间不足，安装需要9 MB可用空间。\r\n\r\n"
+            "请释放C盘的磁盘空间，然后重新安装。");
+}
+
+}  // namespace
+}  // namespace app
