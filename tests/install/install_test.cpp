@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@ namespace {
 const std::string kInstallFolder = "C:\\Velmora\\";
 const std::string kTempArchive = "C:\\Velmora.zip";
 const std::string kPlantedFolder = "C:\\Planted\\";
+// Where an attacker keeps its own archive before it renames it over the temporary archive.
+const std::string kAttackersArchive = "C:\\Planted.zip";
 constexpr DWORD kInstallTimeoutMs = 60000;
 constexpr char kClosingText[] =
     "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
@@ -112,6 +116,19 @@ const std::string& PlantedArchive() {
   return archive;
 }
 
+// What a round under attack may end with: a normal install, or the error box with nothing
+// unpacked; never anything of the planted archive.
+void ExpectInstalledOrNothing(const driver::MessageBoxInfo& box) {
+  EXPECT_FALSE(support::Exists(kPlantedFolder)) << "the planted archive was unpacked";
+  if (box.text == kClosingText) {
+    ExpectClosingBox(box);
+    ExpectInstalled();
+  } else {
+    ExpectErrorBox(box, kFilesNotUnpackedText);
+    EXPECT_FALSE(support::Exists(kInstallFolder));
+  }
+}
+
 // One start of install_host: waits for its box, hands it to `whileShown`, dismisses it with OK
 // and checks the host's exit code.
 void RunInstall(const std::function<void(const driver::MessageBoxInfo&)>& whileShown) {
@@ -134,6 +151,7 @@ class Install : public ::testing::Test {
     support::RemoveTree(kInstallFolder);
     support::RemoveTree(kTempArchive);
     support::RemoveTree(kPlantedFolder);
+    support::RemoveTree(kAttackersArchive);
   }
 };
 
@@ -261,85 +279,230 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
   FAIL() << "the temporary archive was never caught open";
 }
 
-// Another program attacks a real install, round after round, from the click until the box: it
-// overwrites the temporary archive with an archive of its own whenever it can open it for
-// writing, and renames the installation folder and its subfolder away (and back) whenever it
-// can. Every round ends as a normal install or with the error box and nothing unpacked; once a
-// folder is held, no rename of it succeeds until the unpacking lets it go.
+// Another program renames the installation folder and its subfolder away (and back) whenever it
+// can, round after round, from the click until the box. Every round ends as a normal install or
+// with the error box and nothing unpacked; once a folder is held, no rename of it succeeds until
+// the unpacking lets it go.
 TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
   const std::string subfolder = kInstallFolder + "示例";
   const std::string renamed[][2] = {{"C:\\Velmora", "C:\\Velmora.moved"},
                                     {subfolder, subfolder + ".moved"}};
   const std::wstring from[] = {support::Wide(renamed[0][0]), support::Wide(renamed[1][0])};
   const std::wstring to[] = {support::Wide(renamed[0][1]), support::Wide(renamed[1][1])};
-  const struct {
-    const char* what;
-    bool overwrite, rename;
-  } attacks[] = {{"overwriting the archive", true, false},
-                 {"renaming the folders", false, true},
-                 {"both", true, true}};
-  for (const auto& attack : attacks) {
-    for (int round = 0; round < 4; ++round) {
-      SCOPED_TRACE(std::string(attack.what) + ", round " + std::to_string(round));
-      Clean();
-      std::atomic<bool> stop{false};
-      std::atomic<int> overwritten{0}, refused{0};
-      std::thread overwriter([&] {
-        while (attack.overwrite && !stop) {
-          const rt::UniqueHandle h = support::OpenFile(
-              kTempArchive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-              OPEN_EXISTING);
-          if (!h) continue;
-          DWORD written = 0;
-          WriteFile(h.get(), PlantedArchive().data(), static_cast<DWORD>(PlantedArchive().size()),
-                    &written, nullptr);
-          SetEndOfFile(h.get());
-          ++overwritten;
-        }
-      });
-      // Per folder, the attempts in order: which were refused as held, which succeeded. A success
-      // between two refusals would be a moment at which the folder was not held.
-      std::vector<int> refusedAt[2], movedAt[2];
-      std::thread renamer([&] {
-        for (int attempt = 0; attempt < 1000000 && attack.rename && !stop; ++attempt) {
-          for (int i = 0; i < 2; ++i) {
-            if (MoveFileExW(from[i].c_str(), to[i].c_str(), 0)) {
-              movedAt[i].push_back(attempt);
-              MoveFileExW(to[i].c_str(), from[i].c_str(), 0);
-            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-              refusedAt[i].push_back(attempt);
-              ++refused;
-            }
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    // Per folder, the attempts in order: which were refused as held, which succeeded. A success
+    // between two refusals would be a moment at which the folder was not held.
+    std::vector<int> refusedAt[2], movedAt[2];
+    std::thread renamer([&] {
+      for (int attempt = 0; attempt < 1000000 && !stop; ++attempt) {
+        for (int i = 0; i < 2; ++i) {
+          if (MoveFileExW(from[i].c_str(), to[i].c_str(), 0)) {
+            movedAt[i].push_back(attempt);
+            MoveFileExW(to[i].c_str(), from[i].c_str(), 0);
+          } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            refusedAt[i].push_back(attempt);
+            ++refused;
           }
         }
-      });
-      driver::MessageBoxInfo shown;
-      RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
-      stop = true;
-      overwriter.join();
-      renamer.join();
-
-      const bool installed = shown.text == kClosingText;
-      std::printf("%s, round %d: %s; archive overwritten %d times, renames refused %d times\n",
-                  attack.what, round, installed ? "installed" : "error box", overwritten.load(),
-                  refused.load());
-      for (int i = 0; i < 2; ++i) {
-        if (refusedAt[i].empty()) continue;
-        for (int moved : movedAt[i]) {
-          EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
-              << renamed[i][0] << " renamed while held, at attempt " << moved;
-        }
       }
-      EXPECT_FALSE(support::Exists(kPlantedFolder));
-      for (const auto& move : renamed) EXPECT_FALSE(support::Exists(move[1])) << move[1];
-      if (installed) {
-        ExpectClosingBox(shown);
-        ExpectInstalled();
-      } else {
-        ExpectErrorBox(shown, kFilesNotUnpackedText);
-        EXPECT_FALSE(support::Exists(kInstallFolder));
+    });
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    stop = true;
+    renamer.join();
+
+    const bool installed = shown.text == kClosingText;
+    std::printf("round %d: %s; renames refused %d times\n", round,
+                installed ? "installed" : "error box", refused.load());
+    for (int i = 0; i < 2; ++i) {
+      if (refusedAt[i].empty()) continue;
+      for (int moved : movedAt[i]) {
+        EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
+            << renamed[i][0] << " renamed while held, at attempt " << moved;
       }
     }
+    for (const auto& move : renamed) EXPECT_FALSE(support::Exists(move[1])) << move[1];
+    ExpectInstalledOrNothing(shown);
+  }
+}
+
+// An attack on the temporary archive during one install, on a thread of its own: it waits for
+// its moment, then tries until it has put the planted archive at the path once.
+class ArchiveAttacker {
+ public:
+  enum class Kind {
+    // As soon as the archive is there, renames its own archive over it, through a handle for
+    // attributes only. Such a handle takes no part in sharing, so the attacker holds nothing
+    // that the pin would meet: if it comes before the pin, only the comparison can refuse it.
+    // (Windows wants DELETE access for a rename, "FILE_RENAME_INFORMATION structure", and a
+    // handle with it would meet the pin until closed; Wine renames through any handle.)
+    kRenameOver,
+    // Waits until the install has read the archive through, then opens it for writing (sharing
+    // everything), writes it over and closes: the comparison has passed by then, so only the
+    // pin, held from before the comparison until after the unpacking, can refuse it.
+    kWriteAfterRead,
+  };
+
+  explicit ArchiveAttacker(Kind kind) : kind_(kind) {
+    if (kind_ == Kind::kRenameOver) {
+      EXPECT_TRUE(support::WriteWholeFile(kAttackersArchive, PlantedArchive()));
+      own_ =
+          support::OpenFile(kAttackersArchive, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+      EXPECT_TRUE(own_);
+      const std::wstring target = L"\\??\\" + support::Wide(kTempArchive);
+      rename_.assign(offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t),
+                     0);
+      auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename_.data());
+      info->ReplaceIfExists = TRUE;
+      info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+      std::memcpy(info->FileName, target.c_str(), info->FileNameLength);
+    }
+    if (kind_ == Kind::kWriteAfterRead) {
+      // Wine reports each read of a file as a change of its last access to whoever watches the
+      // folder; the watch is set before the install starts, so that no read is missed.
+      root_.reset(rt::NullIfInvalid(CreateFileW(
+          L"C:\\", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)));
+      event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+      EXPECT_TRUE(root_ && event_ && Watch());
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ArchiveAttacker() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (root_ && CancelIoEx(root_.get(), &overlapped_)) {
+      DWORD bytes = 0;
+      GetOverlappedResult(root_.get(), &overlapped_, &bytes, TRUE);
+    }
+    root_.reset();
+    own_.reset();
+  }
+  bool landed() const { return landed_; }
+  // Tries after its moment had come: refused ones and the one that landed.
+  int tries() const { return tries_; }
+
+ private:
+  bool Watch() {
+    overlapped_ = OVERLAPPED{};
+    overlapped_.hEvent = event_.get();
+    return ReadDirectoryChangesW(root_.get(), changes_, sizeof changes_, FALSE,
+                                 FILE_NOTIFY_CHANGE_LAST_ACCESS, nullptr, &overlapped_, nullptr);
+  }
+
+  // The temporary archive was read since the last look.
+  bool ArchiveRead() {
+    DWORD bytes = 0;
+    if (!GetOverlappedResult(root_.get(), &overlapped_, &bytes, FALSE)) return false;
+    bool read = false;
+    for (const char* p = changes_; bytes > 0;) {
+      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(p);
+      const std::wstring name(change->FileName, change->FileNameLength / sizeof(wchar_t));
+      read = read || _wcsicmp(name.c_str(), L"Velmora.zip") == 0;
+      if (change->NextEntryOffset == 0) break;
+      p += change->NextEntryOffset;
+    }
+    ResetEvent(event_.get());
+    Watch();
+    return read;
+  }
+
+  bool WaitForMoment() {
+    if (kind_ == Kind::kRenameOver) {
+      while (!stop_ && !support::Exists(kTempArchive)) {
+      }
+      return !stop_;
+    }
+    while (!stop_) {
+      if (WaitForSingleObject(event_.get(), 10) == WAIT_OBJECT_0 && ArchiveRead()) return true;
+    }
+    return false;
+  }
+
+  bool TryOnce() {
+    if (kind_ == Kind::kRenameOver) {
+      return SetFileInformationByHandle(own_.get(), FileRenameInfo, rename_.data(),
+                                        static_cast<DWORD>(rename_.size()));
+    }
+    const rt::UniqueHandle file =
+        support::OpenFile(kTempArchive, GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), PlantedArchive().data(),
+                     static_cast<DWORD>(PlantedArchive().size()), &written, nullptr) &&
+           SetEndOfFile(file.get());
+  }
+
+  void Run() {
+    if (!WaitForMoment()) return;
+    // After the read the unpacking follows within a few milliseconds; later tries would only
+    // meet the archive's removal.
+    const DWORD deadline = GetTickCount() + 3;
+    while (!stop_ && !landed_ &&
+           (kind_ != Kind::kWriteAfterRead || static_cast<LONG>(GetTickCount() - deadline) < 0)) {
+      ++tries_;
+      landed_ = TryOnce();
+    }
+  }
+
+  const Kind kind_;
+  std::atomic<bool> stop_{false}, landed_{false};
+  std::atomic<int> tries_{0};
+  rt::UniqueHandle root_, event_;
+  rt::UniqueHandle own_;  // the rename's handle of the attacker's own archive
+  std::vector<char> rename_;
+  OVERLAPPED overlapped_{};
+  alignas(DWORD) char changes_[4096];
+  std::thread thread_;
+};
+
+// The temporary archive renamed over by another program between its writing and the pin, the
+// attacker holding nothing the pin would meet: only the comparison with the payload refuses it.
+// The attacker is nearly always in time; rounds are run until it has been refused three times,
+// each round ending with the error box and nothing unpacked, or as a normal install where it
+// came too late.
+TEST_F(Install, AnArchiveReplacedBeforeThePinIsNotUnpacked) {
+  int refusals = 0, round = 0;
+  for (; round < 10 && refusals < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    ArchiveAttacker attacker(ArchiveAttacker::Kind::kRenameOver);
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    attacker.Stop();
+    if (attacker.landed() && shown.text != kClosingText) ++refusals;
+    ExpectInstalledOrNothing(shown);
+  }
+  std::printf("refused in %d of %d rounds\n", refusals, round);
+  EXPECT_EQ(refusals, 3) << "the attacker was seldom in time";
+}
+
+// The temporary archive written over by another program after the install has compared it
+// with the payload, before the unpacking opens it: the comparison has passed, so only the pin,
+// which lets nobody open it for writing from before the comparison until after the unpacking,
+// refuses it. Every round installs the payload, and in every round the attacker tried.
+TEST_F(Install, AnArchiveWrittenAfterTheComparisonIsNotUnpacked) {
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    ArchiveAttacker attacker(ArchiveAttacker::Kind::kWriteAfterRead);
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    attacker.Stop();
+    std::printf("round %d: %d tries, %s\n", round, attacker.tries(),
+                attacker.landed() ? "landed" : "all refused");
+    EXPECT_GT(attacker.tries(), 0) << "the attacker never saw the archive read";
+    EXPECT_FALSE(support::Exists(kPlantedFolder)) << "the planted archive was unpacked";
+    ExpectClosingBox(shown);
+    ExpectInstalled();
   }
 }
 
