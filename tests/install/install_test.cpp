@@ -330,29 +330,30 @@ TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
   }
 }
 
-// An attack on the temporary archive during one install, on a thread of its own: it waits for
-// its moment, then tries until it has put the planted archive at the path once.
+// An attack on the temporary archive during one install, on a thread of its own: once the
+// archive is there it tries, for a few milliseconds, until it has put the planted archive at the
+// path once.
 class ArchiveAttacker {
  public:
   enum class Kind {
-    // As soon as the archive is there, renames its own archive over it, through a handle for
-    // attributes only. Such a handle takes no part in sharing, so the attacker holds nothing
-    // that the pin would meet: if it comes before the pin, only the comparison can refuse it.
-    // (Windows wants DELETE access for a rename, "FILE_RENAME_INFORMATION structure", and a
-    // handle with it would meet the pin until closed; Wine renames through any handle.)
+    // Renames its own archive over the temporary one, through a handle for attributes only.
+    // Such a handle takes no part in sharing, so the attacker holds nothing that the pin would
+    // meet: if it comes before the pin, only the comparison can refuse it. (Windows wants DELETE
+    // access for a rename, "FILE_RENAME_INFORMATION structure", and a handle with it would meet
+    // the pin until closed; Wine renames through any handle.)
     kRenameOver,
-    // Waits until the install has read the archive through, then opens it for writing (sharing
-    // everything), writes it over and closes: the comparison has passed by then, so only the
-    // pin, held from before the comparison until after the unpacking, can refuse it.
-    kWriteAfterRead,
+    // Opens the archive for writing, sharing everything, while the install holds it for
+    // reading, and writes it over once the install has read it through (its last access moves
+    // past its last write): the comparison has passed then, so only the pin, which lets nobody
+    // open it for writing from before the comparison until after the unpacking, refuses it. An
+    // open that finds nobody reading is closed again at once, unused.
+    kWriteWhileRead,
   };
 
   explicit ArchiveAttacker(Kind kind) : kind_(kind) {
     if (kind_ == Kind::kRenameOver) {
       EXPECT_TRUE(support::WriteWholeFile(kAttackersArchive, PlantedArchive()));
-      own_ =
-          support::OpenFile(kAttackersArchive, FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+      own_ = support::OpenFile(kAttackersArchive, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
       EXPECT_TRUE(own_);
       const std::wstring target = L"\\??\\" + support::Wide(kTempArchive);
       rename_.assign(offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t),
@@ -362,15 +363,6 @@ class ArchiveAttacker {
       info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
       std::memcpy(info->FileName, target.c_str(), info->FileNameLength);
     }
-    if (kind_ == Kind::kWriteAfterRead) {
-      // Wine reports each read of a file as a change of its last access to whoever watches the
-      // folder; the watch is set before the install starts, so that no read is missed.
-      root_.reset(rt::NullIfInvalid(CreateFileW(
-          L"C:\\", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)));
-      event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-      EXPECT_TRUE(root_ && event_ && Watch());
-    }
     thread_ = std::thread([this] { Run(); });
   }
   ~ArchiveAttacker() { Stop(); }
@@ -378,76 +370,51 @@ class ArchiveAttacker {
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (root_ && CancelIoEx(root_.get(), &overlapped_)) {
-      DWORD bytes = 0;
-      GetOverlappedResult(root_.get(), &overlapped_, &bytes, TRUE);
-    }
-    root_.reset();
     own_.reset();
   }
   bool landed() const { return landed_; }
-  // Tries after its moment had come: refused ones and the one that landed.
+  // Tries once the archive was there: the refused ones and the one that landed.
   int tries() const { return tries_; }
 
  private:
-  bool Watch() {
-    overlapped_ = OVERLAPPED{};
-    overlapped_.hEvent = event_.get();
-    return ReadDirectoryChangesW(root_.get(), changes_, sizeof changes_, FALSE,
-                                 FILE_NOTIFY_CHANGE_LAST_ACCESS, nullptr, &overlapped_, nullptr);
-  }
-
-  // The temporary archive was read since the last look.
-  bool ArchiveRead() {
-    DWORD bytes = 0;
-    if (!GetOverlappedResult(root_.get(), &overlapped_, &bytes, FALSE)) return false;
-    bool read = false;
-    for (const char* p = changes_; bytes > 0;) {
-      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(p);
-      const std::wstring name(change->FileName, change->FileNameLength / sizeof(wchar_t));
-      read = read || _wcsicmp(name.c_str(), L"Velmora.zip") == 0;
-      if (change->NextEntryOffset == 0) break;
-      p += change->NextEntryOffset;
-    }
-    ResetEvent(event_.get());
-    Watch();
-    return read;
-  }
-
-  bool WaitForMoment() {
-    if (kind_ == Kind::kRenameOver) {
-      while (!stop_ && !support::Exists(kTempArchive)) {
-      }
-      return !stop_;
-    }
-    while (!stop_) {
-      if (WaitForSingleObject(event_.get(), 10) == WAIT_OBJECT_0 && ArchiveRead()) return true;
-    }
-    return false;
-  }
+  static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
   bool TryOnce() {
     if (kind_ == Kind::kRenameOver) {
       return SetFileInformationByHandle(own_.get(), FileRenameInfo, rename_.data(),
                                         static_cast<DWORD>(rename_.size()));
     }
-    const rt::UniqueHandle file =
-        support::OpenFile(kTempArchive, GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    const rt::UniqueHandle file = support::OpenFile(
+        kTempArchive, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
     if (!file) return false;
+    // Someone reads it now exactly when an open for writing that does not share with readers
+    // is refused (it is closed at once if not).
+    if (support::OpenFile(kTempArchive, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING) ||
+        GetLastError() != ERROR_SHARING_VIOLATION) {
+      return false;
+    }
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 2 && !ReadThrough(file);) {
+    }
     DWORD written = 0;
     return WriteFile(file.get(), PlantedArchive().data(),
                      static_cast<DWORD>(PlantedArchive().size()), &written, nullptr) &&
            SetEndOfFile(file.get());
   }
 
+  // The file has been read since its last write (the file system keeps the last access).
+  static bool ReadThrough(const rt::UniqueHandle& file) {
+    FILE_BASIC_INFO basic{};
+    return GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) &&
+           basic.LastAccessTime.QuadPart > basic.LastWriteTime.QuadPart;
+  }
+
   void Run() {
-    if (!WaitForMoment()) return;
-    // After the read the unpacking follows within a few milliseconds; later tries would only
-    // meet the archive's removal.
-    const DWORD deadline = GetTickCount() + 3;
-    while (!stop_ && !landed_ &&
-           (kind_ != Kind::kWriteAfterRead || static_cast<LONG>(GetTickCount() - deadline) < 0)) {
+    while (!stop_ && !support::Exists(kTempArchive)) {
+    }
+    // The unpacking follows the writing within milliseconds; later tries would only meet the
+    // archive's removal.
+    for (const DWORD start = GetTickCount(); !stop_ && !landed_ && GetTickCount() - start < 5;) {
       ++tries_;
       landed_ = TryOnce();
     }
@@ -456,11 +423,8 @@ class ArchiveAttacker {
   const Kind kind_;
   std::atomic<bool> stop_{false}, landed_{false};
   std::atomic<int> tries_{0};
-  rt::UniqueHandle root_, event_;
-  rt::UniqueHandle own_;  // the rename's handle of the attacker's own archive
+  rt::UniqueHandle own_;  // kRenameOver: the attacker's own archive, for the rename
   std::vector<char> rename_;
-  OVERLAPPED overlapped_{};
-  alignas(DWORD) char changes_[4096];
   std::thread thread_;
 };
 
@@ -486,23 +450,23 @@ TEST_F(Install, AnArchiveReplacedBeforeThePinIsNotUnpacked) {
 }
 
 // The temporary archive written over by another program after the install has compared it
-// with the payload, before the unpacking opens it: the comparison has passed, so only the pin,
-// which lets nobody open it for writing from before the comparison until after the unpacking,
-// refuses it. Every round installs the payload, and in every round the attacker tried.
+// with the payload, before the unpacking opens it: only the pin refuses it. Every round ends as
+// a normal install, or with the error box and nothing unpacked where the attacker's open met
+// the pin's; the attacker tries in every round.
 TEST_F(Install, AnArchiveWrittenAfterTheComparisonIsNotUnpacked) {
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     Clean();
-    ArchiveAttacker attacker(ArchiveAttacker::Kind::kWriteAfterRead);
+    ArchiveAttacker attacker(ArchiveAttacker::Kind::kWriteWhileRead);
     driver::MessageBoxInfo shown;
     RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
     attacker.Stop();
-    std::printf("round %d: %d tries, %s\n", round, attacker.tries(),
-                attacker.landed() ? "landed" : "all refused");
-    EXPECT_GT(attacker.tries(), 0) << "the attacker never saw the archive read";
-    EXPECT_FALSE(support::Exists(kPlantedFolder)) << "the planted archive was unpacked";
-    ExpectClosingBox(shown);
-    ExpectInstalled();
+    std::printf("round %d: %d tries, %s; %s\n", round, attacker.tries(),
+                attacker.landed() ? "landed" : "none landed",
+                shown.text == kClosingText ? "installed" : "error box");
+    EXPECT_GT(attacker.tries(), 0) << "the attacker never found the archive";
+    EXPECT_FALSE(attacker.landed());
+    ExpectInstalledOrNothing(shown);
   }
 }
 
