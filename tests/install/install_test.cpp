@@ -344,9 +344,11 @@ class ArchiveAttacker {
     kRenameOver,
     // Opens the archive for writing, sharing everything, while the install holds it for
     // reading, and writes it over once the install has read it through (its last access moves
-    // past its last write): the comparison has passed then, so only the pin, which lets nobody
-    // open it for writing from before the comparison until after the unpacking, refuses it. An
-    // open that finds nobody reading is closed again at once, unused.
+    // past its last write; where the file system keeps no access times, 2 ms later): the
+    // comparison has passed then, so only the pin, which lets nobody open it for writing from
+    // before the comparison until after the unpacking, refuses it. An open that finds nobody
+    // reading is closed again at once, unused: it lands only by writing while the install
+    // reads.
     kWriteWhileRead,
   };
 
@@ -465,7 +467,7 @@ TEST_F(Install, AnArchiveWrittenAfterTheComparisonIsNotUnpacked) {
                 attacker.landed() ? "landed" : "none landed",
                 shown.text == kClosingText ? "installed" : "error box");
     EXPECT_GT(attacker.tries(), 0) << "the attacker never found the archive";
-    EXPECT_FALSE(attacker.landed());
+    EXPECT_FALSE(attacker.landed()) << "written while the install held it for reading";
     ExpectInstalledOrNothing(shown);
   }
 }
