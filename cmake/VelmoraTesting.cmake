@@ -21,10 +21,15 @@ endif()
 #                      test per code page, NAME under 936 and NAME.cpNNNN under any other
 #                      (Wine takes the code page from the locale: zh_CN or en_US)
 #   [TIME_ZONE zone]   the program's time zone, as TZ names it (default UTC)
-#   [TIMEOUT seconds])
+#   [TIMEOUT seconds]
+#   [REQUIRED_IN_CI])  the test may skip (exit code 77, or a GoogleTest skip), shown as skipped,
+#                      where the machine lacks what it needs, but not in CI: in a build
+#                      configured with CI=true (scripts/build configures on every run), a skip
+#                      fails it
 # Adds a ctest test that runs a Windows program of this build on the bench.
 function(velmora_wine_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C" "DESKTOP;TIME_ZONE;TIMEOUT" "COMMAND;CODE_PAGES")
+  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;TIMEOUT"
+                        "COMMAND;CODE_PAGES")
   set(env "VELMORA_BENCH_DIR=${VELMORA_BENCH_DIR}" "VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(t_DESKTOP)
     list(APPEND env "VELMORA_DESKTOP=${t_DESKTOP}")
@@ -53,6 +58,15 @@ function(velmora_wine_test name)
     add_test(NAME ${test} COMMAND ${t_COMMAND})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env};VELMORA_CODE_PAGE=${code_page}"
                          TIMEOUT ${t_TIMEOUT})
+    if(t_REQUIRED_IN_CI)
+      # A skip: a bench script's exit code 77, or GoogleTest's "[  SKIPPED ]" list.
+      set(skipped "\\[  SKIPPED \\]")
+      if("$ENV{CI}" STREQUAL "true")
+        set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${skipped}")
+      else()
+        set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION "${skipped}")
+      endif()
+    endif()
     if(CMAKE_CROSSCOMPILING)
       # One Wine program at a time on the bench; ctest holds the lock, so a test's timeout
       # starts when it runs, not while it waits.
@@ -62,17 +76,19 @@ function(velmora_wine_test name)
 endfunction()
 
 # velmora_gtest(NAME SOURCES... [LIBRARIES libs...] [DESKTOP WxH] [CLEAN_DRIVE_C]
-#               [CODE_PAGES cp...] [TIME_ZONE zone] [TIMEOUT s])
+#               [CODE_PAGES cp...] [TIME_ZONE zone] [TIMEOUT s] [REQUIRED_IN_CI])
 # A GoogleTest executable run on the bench, as one ctest test per code page.
 function(velmora_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C" "DESKTOP;TIME_ZONE;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;TIMEOUT"
                         "SOURCES;LIBRARIES;CODE_PAGES")
   add_executable(${name} ${t_SOURCES})
   target_link_libraries(${name} PRIVATE ${t_LIBRARIES} GTest::gtest GTest::gtest_main)
   set(extra)
-  if(t_CLEAN_DRIVE_C)
-    list(APPEND extra CLEAN_DRIVE_C)
-  endif()
+  foreach(option CLEAN_DRIVE_C REQUIRED_IN_CI)
+    if(t_${option})
+      list(APPEND extra ${option})
+    endif()
+  endforeach()
   foreach(option DESKTOP TIME_ZONE TIMEOUT)
     if(t_${option})
       list(APPEND extra ${option} ${t_${option}})

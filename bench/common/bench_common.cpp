@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "tests/support/files.h"
+
 namespace bench {
 
 double NowMs() {
@@ -65,6 +67,17 @@ HWND FindTopWindow(DWORD process, TopWindow kind) {
   Search search{process, kind, nullptr};
   EnumWindows(Find, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+bool HoldsTreeOf(const std::string& folder, const std::string& expected) {
+  const std::vector<std::string> tree = support::Tree(expected);
+  if (tree.empty() || support::Tree(folder) != tree) return false;
+  for (const std::string& relative : tree) {
+    if (relative.back() == '\\') continue;
+    const std::optional<std::string> got = support::ReadWholeFile(folder + relative);
+    if (!got || got != support::ReadWholeFile(expected + relative)) return false;
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -29,5 +30,9 @@ enum class TopWindow { Any, Box, OwnedBox };
 
 // A visible top-level window of the process with that id; nullptr while it has none.
 HWND FindTopWindow(DWORD process, TopWindow kind);
+
+// `folder` holds exactly what `expected` holds, the same folders and files byte for byte (both
+// GBK Windows paths ending with a backslash): what an install of the payload leaves.
+bool HoldsTreeOf(const std::string& folder, const std::string& expected);
 
 }  // namespace bench

@@ -3,11 +3,18 @@
 // reading is what the process holds then (bench/common/bench_common.h), so further rounds, not
 // timed, read it over and over from the start on to find the highest point.
 //
-//   peer_bench ROUNDS TASK...     a TASK is KIND:NAME:PATH (a Unix or Windows path)
-//     picture   until the client area shows the background picture (the installer)
-//     plain     until the client area shows the bare window's colour
-//     box       until a message box of the process is up; it is then answered
-//     owned-box the same, for a box owned by the program's window (NSIS's own window is a dialog)
+//   peer_bench ROUNDS PAYLOAD_FOLDER TASK...   a TASK is KIND:NAME:PATH (a Unix or Windows path)
+//     picture       until the client area shows the background picture (the installer)
+//     plain         until the client area shows the bare window's colour
+//     box           until a message box of the process is up, which must show the installer's
+//                   closing message; it is then answered
+//     install       the same, for a run that installs: each round starts without C:\Velmora,
+//                   which must hold exactly PAYLOAD_FOLDER's files when the program has ended
+//     owned-box     until a box owned by the program's window is up (NSIS's own window is a
+//                   dialog); it is then answered
+//     owned-install the same, for a run that installs, checked as for install (NSIS's box says
+//                   what its script says, whatever was installed)
+// A round that did not do what it times ends the bench with exit code 1.
 //
 // Prints "NAME ms MS..." (each round's time, in the order of the rounds), "NAME peak_kib MAX"
 // and "NAME highest_kib MAX" lines for run_peer_bench.py.
@@ -22,8 +29,11 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "resources/constants.h"
 #include "resources/picture.h"
 #include "runtime/win32/handles.h"
+#include "tests/driver/driver.h"
+#include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
@@ -35,11 +45,13 @@ constexpr DWORD kTimeoutMs = 30000;
 constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
 constexpr int kSampledRounds = 3;
+constexpr char kInstallFolder[] = "C:\\Velmora\\";
 
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
 struct Task {
   Kind kind = Kind::Picture;
+  bool installs = false;  // checked by the tree it leaves
   std::string name, command;
   std::vector<double> ms;
   std::size_t peak = 0;
@@ -114,9 +126,13 @@ class Sampler {
   rt::UniqueHandle thread_;  // last: it starts once the rest is set
 };
 
-// One start of the task's program: true when what it waits for was seen. A sampled start is
-// not timed; it finds the highest private memory until then.
-bool Once(Task& task, bool sampled) {
+// One start of the task's program: true when what it waits for was seen and the round did what
+// it times. A sampled start is not timed; it finds the highest private memory until then.
+bool Once(Task& task, bool sampled, const std::string& payloadFolder) {
+  if (task.installs && !support::RemoveTree(kInstallFolder)) {
+    std::fprintf(stderr, "%s: C:\\Velmora cannot be removed\n", task.name.c_str());
+    return false;
+  }
   const double start = bench::NowMs();
   const support::StartedProcess pi = support::StartProcess(task.command);
   if (!pi) {
@@ -169,15 +185,25 @@ bool Once(Task& task, bool sampled) {
     task.ms.push_back(ms);
     task.peak = std::max(task.peak, bench::PeakPrivate(pi.process.get()));
   }
+  std::string boxText;
   if (found) {
     if (task.kind == Kind::Picture || task.kind == Kind::Plain) {
       PostMessageA(found, WM_CLOSE, 0, 0);
     } else {
+      boxText = driver::ReadMessageBox(found).text;
       PostMessageA(found, WM_COMMAND, IDOK, 0);
     }
   }
   if (WaitForSingleObject(pi.process.get(), kTimeoutMs) != WAIT_OBJECT_0) {
     TerminateProcess(pi.process.get(), 1);
+  }
+  if (seen && task.kind == Kind::Box && boxText != res::kClosingMessage) {
+    std::fprintf(stderr, "%s: the box is not the closing message\n", task.name.c_str());
+    return false;
+  }
+  if (seen && task.installs && !bench::HoldsTreeOf(kInstallFolder, payloadFolder)) {
+    std::fprintf(stderr, "%s: C:\\Velmora does not hold the payload\n", task.name.c_str());
+    return false;
   }
   return seen;
 }
@@ -185,22 +211,24 @@ bool Once(Task& task, bool sampled) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: peer_bench ROUNDS KIND:NAME:PATH...\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: peer_bench ROUNDS PAYLOAD_FOLDER KIND:NAME:PATH...\n");
     return 2;
   }
   const int rounds = std::max(1, std::atoi(argv[1]));
+  const std::string payloadFolder = support::WindowsPath(argv[2]) + "\\";
   std::vector<Task> tasks;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t a = arg.find(':'), b = arg.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) return 2;
     const std::string kind = arg.substr(0, a);
     Task t;
-    t.kind = kind == "picture" ? Kind::Picture
-             : kind == "plain" ? Kind::Plain
-             : kind == "box"   ? Kind::Box
-                               : Kind::OwnedBox;
+    t.kind = kind == "picture"                    ? Kind::Picture
+             : kind == "plain"                    ? Kind::Plain
+             : kind == "box" || kind == "install" ? Kind::Box
+                                                  : Kind::OwnedBox;
+    t.installs = kind == "install" || kind == "owned-install";
     t.name = arg.substr(a + 1, b - a - 1);
     // PATH [ARGUMENTS]: the program's path is quoted, what follows it is passed on.
     const std::string rest = arg.substr(b + 1);
@@ -212,8 +240,8 @@ int main(int argc, char** argv) {
   // The first round warms Wine's caches and is dropped.
   for (int r = 0; r < 1 + rounds + kSampledRounds; ++r) {
     for (Task& t : tasks) {
-      if (!Once(t, r > rounds)) {
-        std::fprintf(stderr, "%s: nothing seen in round %d\n", t.name.c_str(), r);
+      if (!Once(t, r > rounds, payloadFolder)) {
+        std::fprintf(stderr, "%s: round %d failed; no figures\n", t.name.c_str(), r);
         return 1;
       }
       if (r == 0) t.ms.clear();

@@ -9,7 +9,9 @@ script for NSIS), start to first complete paint, private memory with the window 
 at its finish box; Wine reports what is held then), the highest private memory seen in further
 rounds that read it all along (from the start to the paint, or to the closing box for the
 installs), install alone (until the closing box, less a run with nothing to install). --before DIR adds a build of the installer from before a change (VelmoraSetup.exe with
-its .map, install_host.exe), measured in the same rounds.
+its .map, install_host.exe), measured in the same rounds. Every install round starts without
+C:\\Velmora and must leave exactly the payload there (ours with its closing message); a round that
+did not fails the bench.
 """
 import argparse
 import os
@@ -77,21 +79,22 @@ def main():
     ours = os.path.join(b, "app", "VelmoraSetup.exe")
     host = os.path.join(b, "tests", "install", "install_host.exe")
     bare = os.path.join(b, "bench", "startup", "plain_window.exe")
-    tasks = [f"picture:ours:{ours}", f"plain:bare:{bare}", f"box:ours_install:{host}",
-             f"box:ours_box:{host} --box-only", f"owned-box:nsis_install:{nsis_full}",
+    tasks = [f"picture:ours:{ours}", f"plain:bare:{bare}", f"install:ours_install:{host}",
+             f"box:ours_box:{host} --box-only", f"owned-install:nsis_install:{nsis_full}",
              f"owned-box:nsis_empty:{nsis_empty}"]
     code = {"ours": our_code_bytes(ours, ours + ".map"), "bare": os.path.getsize(bare),
             "nsis": nsis_code}
     if args.before:
         before = os.path.abspath(args.before)
         exe = os.path.join(before, "VelmoraSetup.exe")
-        tasks += [f"picture:before:{exe}", f"box:before_install:{os.path.join(before, 'install_host.exe')}",
+        tasks += [f"picture:before:{exe}", f"install:before_install:{os.path.join(before, 'install_host.exe')}",
                   f"box:before_box:{os.path.join(before, 'install_host.exe')} --box-only"]
         code["before"] = our_code_bytes(exe, os.path.join(before, "VelmoraSetup.exe.map"))
 
     env = dict(os.environ, VELMORA_DESKTOP=os.environ.get("VELMORA_DESKTOP", "1920x1080"))
     run = subprocess.run([os.path.join(TOP, "scripts", "wine-test"),
-                          os.path.join(b, "bench", "peers", "peer_bench.exe"), str(args.rounds)] + tasks,
+                          os.path.join(b, "bench", "peers", "peer_bench.exe"), str(args.rounds),
+                          args.stage] + tasks,
                          capture_output=True, text=True, env=env)
     if run.returncode != 0:
         sys.stderr.write(run.stdout + run.stderr)

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@ namespace {
 const std::string kInstallFolder = "C:\\Velmora\\";
 const std::string kTempArchive = "C:\\Velmora.zip";
 const std::string kPlantedFolder = "C:\\Planted\\";
+// Where an attacker keeps its own archive before it renames it over the temporary archive.
+const std::string kAttackersArchive = "C:\\Planted.zip";
 constexpr DWORD kInstallTimeoutMs = 60000;
 constexpr char kClosingText[] =
     "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
@@ -112,6 +116,19 @@ const std::string& PlantedArchive() {
   return archive;
 }
 
+// What a round under attack may end with: a normal install, or the error box with nothing
+// unpacked; never anything of the planted archive.
+void ExpectInstalledOrNothing(const driver::MessageBoxInfo& box) {
+  EXPECT_FALSE(support::Exists(kPlantedFolder)) << "the planted archive was unpacked";
+  if (box.text == kClosingText) {
+    ExpectClosingBox(box);
+    ExpectInstalled();
+  } else {
+    ExpectErrorBox(box, kFilesNotUnpackedText);
+    EXPECT_FALSE(support::Exists(kInstallFolder));
+  }
+}
+
 // One start of install_host: waits for its box, hands it to `whileShown`, dismisses it with OK
 // and checks the host's exit code.
 void RunInstall(const std::function<void(const driver::MessageBoxInfo&)>& whileShown) {
@@ -134,6 +151,7 @@ class Install : public ::testing::Test {
     support::RemoveTree(kInstallFolder);
     support::RemoveTree(kTempArchive);
     support::RemoveTree(kPlantedFolder);
+    support::RemoveTree(kAttackersArchive);
   }
 };
 
@@ -224,85 +242,196 @@ TEST_F(Install, OnlyTheRemovalFailingStillCountsAsInstalled) {
   FAIL() << "the temporary archive was never caught open";
 }
 
-// Another program attacks a real install, round after round, from the click until the box: it
-// overwrites the temporary archive with an archive of its own whenever it can open it for
-// writing, and renames the installation folder and its subfolder away (and back) whenever it
-// can. Every round ends as a normal install or with the error box and nothing unpacked; once a
-// folder is held, no rename of it succeeds until the unpacking lets it go.
+// Another program renames the installation folder and its subfolder away (and back) whenever it
+// can, round after round, from the click until the box. Every round ends as a normal install or
+// with the error box and nothing unpacked; once a folder is held, no rename of it succeeds until
+// the unpacking lets it go.
 TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
   const std::string subfolder = kInstallFolder + "示例";
   const std::string renamed[][2] = {{"C:\\Velmora", "C:\\Velmora.moved"},
                                     {subfolder, subfolder + ".moved"}};
   const std::wstring from[] = {support::Wide(renamed[0][0]), support::Wide(renamed[1][0])};
   const std::wstring to[] = {support::Wide(renamed[0][1]), support::Wide(renamed[1][1])};
-  const struct {
-    const char* what;
-    bool overwrite, rename;
-  } attacks[] = {{"overwriting the archive", true, false},
-                 {"renaming the folders", false, true},
-                 {"both", true, true}};
-  for (const auto& attack : attacks) {
-    for (int round = 0; round < 4; ++round) {
-      SCOPED_TRACE(std::string(attack.what) + ", round " + std::to_string(round));
-      Clean();
-      std::atomic<bool> stop{false};
-      std::atomic<int> overwritten{0}, refused{0};
-      std::thread overwriter([&] {
-        while (attack.overwrite && !stop) {
-          const rt::UniqueHandle h = support::OpenFile(
-              kTempArchive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-              OPEN_EXISTING);
-          if (!h) continue;
-          DWORD written = 0;
-          WriteFile(h.get(), PlantedArchive().data(), static_cast<DWORD>(PlantedArchive().size()),
-                    &written, nullptr);
-          SetEndOfFile(h.get());
-          ++overwritten;
-        }
-      });
-      // Per folder, the attempts in order: which were refused as held, which succeeded. A success
-      // between two refusals would be a moment at which the folder was not held.
-      std::vector<int> refusedAt[2], movedAt[2];
-      std::thread renamer([&] {
-        for (int attempt = 0; attempt < 1000000 && attack.rename && !stop; ++attempt) {
-          for (int i = 0; i < 2; ++i) {
-            if (MoveFileExW(from[i].c_str(), to[i].c_str(), 0)) {
-              movedAt[i].push_back(attempt);
-              MoveFileExW(to[i].c_str(), from[i].c_str(), 0);
-            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-              refusedAt[i].push_back(attempt);
-              ++refused;
-            }
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    // Per folder, the attempts in order: which were refused as held, which succeeded. A success
+    // between two refusals would be a moment at which the folder was not held.
+    std::vector<int> refusedAt[2], movedAt[2];
+    std::thread renamer([&] {
+      for (int attempt = 0; attempt < 1000000 && !stop; ++attempt) {
+        for (int i = 0; i < 2; ++i) {
+          if (MoveFileExW(from[i].c_str(), to[i].c_str(), 0)) {
+            movedAt[i].push_back(attempt);
+            MoveFileExW(to[i].c_str(), from[i].c_str(), 0);
+          } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            refusedAt[i].push_back(attempt);
+            ++refused;
           }
         }
-      });
-      driver::MessageBoxInfo shown;
-      RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
-      stop = true;
-      overwriter.join();
-      renamer.join();
-
-      const bool installed = shown.text == kClosingText;
-      std::printf("%s, round %d: %s; archive overwritten %d times, renames refused %d times\n",
-                  attack.what, round, installed ? "installed" : "error box", overwritten.load(),
-                  refused.load());
-      for (int i = 0; i < 2; ++i) {
-        if (refusedAt[i].empty()) continue;
-        for (int moved : movedAt[i]) {
-          EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
-              << renamed[i][0] << " renamed while held, at attempt " << moved;
-        }
       }
-      EXPECT_FALSE(support::Exists(kPlantedFolder));
-      for (const auto& move : renamed) EXPECT_FALSE(support::Exists(move[1])) << move[1];
-      if (installed) {
-        ExpectClosingBox(shown);
-        ExpectInstalled();
-      } else {
-        ExpectErrorBox(shown, kFilesNotUnpackedText);
-        EXPECT_FALSE(support::Exists(kInstallFolder));
+    });
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    stop = true;
+    renamer.join();
+
+    const bool installed = shown.text == kClosingText;
+    std::printf("round %d: %s; renames refused %d times\n", round,
+                installed ? "installed" : "error box", refused.load());
+    for (int i = 0; i < 2; ++i) {
+      if (refusedAt[i].empty()) continue;
+      for (int moved : movedAt[i]) {
+        EXPECT_FALSE(moved > refusedAt[i].front() && moved < refusedAt[i].back())
+            << renamed[i][0] << " renamed while held, at attempt " << moved;
       }
     }
+    for (const auto& move : renamed) EXPECT_FALSE(support::Exists(move[1])) << move[1];
+    ExpectInstalledOrNothing(shown);
+  }
+}
+
+// An attack on the temporary archive during one install, on a thread of its own: once the
+// archive is there it tries, for a few milliseconds, until it has put the planted archive at the
+// path once.
+class ArchiveAttacker {
+ public:
+  enum class Kind {
+    // Renames its own archive over the temporary one, through a handle for attributes only.
+    // Such a handle takes no part in sharing, so the attacker holds nothing that the pin would
+    // meet: if it comes before the pin, only the comparison can refuse it. (Windows wants DELETE
+    // access for a rename, "FILE_RENAME_INFORMATION structure", and a handle with it would meet
+    // the pin until closed; Wine renames through any handle.)
+    kRenameOver,
+    // Opens the archive for writing, sharing everything, while the install holds it for
+    // reading, and writes it over once the install has read it through (its last access moves
+    // past its last write; where the file system keeps no access times, 2 ms later): the
+    // comparison has passed then, so only the pin, which lets nobody open it for writing from
+    // before the comparison until after the unpacking, refuses it. An open that finds nobody
+    // reading is closed again at once, unused: it lands only by writing while the install
+    // reads.
+    kWriteWhileRead,
+  };
+
+  explicit ArchiveAttacker(Kind kind) : kind_(kind) {
+    if (kind_ == Kind::kRenameOver) {
+      EXPECT_TRUE(support::WriteWholeFile(kAttackersArchive, PlantedArchive()));
+      own_ = support::OpenFile(kAttackersArchive, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
+      EXPECT_TRUE(own_);
+      const std::wstring target = L"\\??\\" + support::Wide(kTempArchive);
+      rename_.assign(offsetof(FILE_RENAME_INFO, FileName) + (target.size() + 1) * sizeof(wchar_t),
+                     0);
+      auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename_.data());
+      info->ReplaceIfExists = TRUE;
+      info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+      std::memcpy(info->FileName, target.c_str(), info->FileNameLength);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ArchiveAttacker() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    own_.reset();
+  }
+  bool landed() const { return landed_; }
+  // Tries once the archive was there: the refused ones and the one that landed.
+  int tries() const { return tries_; }
+
+ private:
+  static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+  bool TryOnce() {
+    if (kind_ == Kind::kRenameOver) {
+      return SetFileInformationByHandle(own_.get(), FileRenameInfo, rename_.data(),
+                                        static_cast<DWORD>(rename_.size()));
+    }
+    const rt::UniqueHandle file = support::OpenFile(
+        kTempArchive, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
+    if (!file) return false;
+    // Someone reads it now exactly when an open for writing that does not share with readers
+    // is refused (it is closed at once if not).
+    if (support::OpenFile(kTempArchive, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING) ||
+        GetLastError() != ERROR_SHARING_VIOLATION) {
+      return false;
+    }
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 2 && !ReadThrough(file);) {
+    }
+    DWORD written = 0;
+    return WriteFile(file.get(), PlantedArchive().data(),
+                     static_cast<DWORD>(PlantedArchive().size()), &written, nullptr) &&
+           SetEndOfFile(file.get());
+  }
+
+  // The file has been read since its last write (the file system keeps the last access).
+  static bool ReadThrough(const rt::UniqueHandle& file) {
+    FILE_BASIC_INFO basic{};
+    return GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) &&
+           basic.LastAccessTime.QuadPart > basic.LastWriteTime.QuadPart;
+  }
+
+  void Run() {
+    while (!stop_ && !support::Exists(kTempArchive)) {
+    }
+    // The unpacking follows the writing within milliseconds; later tries would only meet the
+    // archive's removal.
+    for (const DWORD start = GetTickCount(); !stop_ && !landed_ && GetTickCount() - start < 5;) {
+      ++tries_;
+      landed_ = TryOnce();
+    }
+  }
+
+  const Kind kind_;
+  std::atomic<bool> stop_{false}, landed_{false};
+  std::atomic<int> tries_{0};
+  rt::UniqueHandle own_;  // kRenameOver: the attacker's own archive, for the rename
+  std::vector<char> rename_;
+  std::thread thread_;
+};
+
+// The temporary archive renamed over by another program between its writing and the pin, the
+// attacker holding nothing the pin would meet: only the comparison with the payload refuses it.
+// The attacker is nearly always in time; rounds are run until it has been refused three times,
+// each round ending with the error box and nothing unpacked, or as a normal install where it
+// came too late.
+TEST_F(Install, AnArchiveReplacedBeforeThePinIsNotUnpacked) {
+  int refusals = 0, round = 0;
+  for (; round < 10 && refusals < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    ArchiveAttacker attacker(ArchiveAttacker::Kind::kRenameOver);
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    attacker.Stop();
+    if (attacker.landed() && shown.text != kClosingText) ++refusals;
+    ExpectInstalledOrNothing(shown);
+  }
+  std::printf("refused in %d of %d rounds\n", refusals, round);
+  EXPECT_EQ(refusals, 3) << "the attacker was seldom in time";
+}
+
+// The temporary archive written over by another program after the install has compared it
+// with the payload, before the unpacking opens it: only the pin refuses it. Every round ends as
+// a normal install, or with the error box and nothing unpacked where the attacker's open met
+// the pin's; the attacker tries in every round.
+TEST_F(Install, AnArchiveWrittenAfterTheComparisonIsNotUnpacked) {
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Clean();
+    ArchiveAttacker attacker(ArchiveAttacker::Kind::kWriteWhileRead);
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    attacker.Stop();
+    std::printf("round %d: %d tries, %s; %s\n", round, attacker.tries(),
+                attacker.landed() ? "landed" : "none landed",
+                shown.text == kClosingText ? "installed" : "error box");
+    EXPECT_GT(attacker.tries(), 0) << "the attacker never found the archive";
+    EXPECT_FALSE(attacker.landed()) << "written while the install held it for reading";
+    ExpectInstalledOrNothing(shown);
   }
 }
 
