@@ -29,20 +29,20 @@ bool IsIntegerOne(const rt::ArgValue& v) { return v.type == rt::kTypeInteger && 
 
 // The install routine; the text of the error box when the payload was not installed, or null.
 const char* InstallRoutine() {
-  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath),
-                                rt::ByteArrayArg(&res::kPayloadArchive)};
+  const rt::ByteArrayHead* payload = res::PayloadArchive();
+  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath), rt::ByteArrayArg(payload)};
   const bool written = IsTrue(rt::CallCommand(rt::WriteToFileCommand, 2, write));
 
   bool unpacked = false;
-  if (written) {
+  if (written && payload) {  // an image without its payload has nothing to unpack
     // From here until just before its removal the archive is held for reading without write or
     // delete sharing: nobody can write, rename or replace it meanwhile (the unpacking's own
     // opens for reading still work), and someone who already had it open for writing makes the
     // pin fail. What is unpacked is then exactly what is compared here: the payload.
     rt::File pinned;
     if (rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
-        pinned.HoldsExactly(rt::ByteArrayBytes(&res::kPayloadArchive),
-                            static_cast<std::size_t>(res::kPayloadArchive.count))) {
+        pinned.HoldsExactly(rt::ByteArrayBytes(payload),
+                            static_cast<std::size_t>(payload->count))) {
       const rt::ArgValue extract[] = {
           rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
           rt::TextArg(res::kTempArchivePath), rt::TextArg(res::kExtractionRoot)};

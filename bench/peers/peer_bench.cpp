@@ -68,8 +68,9 @@ std::vector<POINT> SamplePoints(int width, int height) {
 std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width, int height,
                                      bool whole) {
   const rt::Picture picture =
-      whole ? rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize)
-            : rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+      whole ? rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size)
+            : rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size,
+                                  width, height);
   const std::vector<uint32_t> pixels = support::StretchedPixels(picture, width, height);
   std::vector<COLORREF> colours;
   for (POINT p : points) {

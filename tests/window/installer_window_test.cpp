@@ -108,8 +108,8 @@ TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
 // The picture decoded and stretched the way the window does it, to compare a screenshot with.
 driver::Image ExpectedPicture(int width, int height) {
   driver::Image out(width, height);
-  const rt::Picture picture =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  const rt::Picture picture = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                                  res::BackgroundPicture().size, width, height);
   if (picture.empty()) {
     ADD_FAILURE() << "the background picture does not decode";
     return out;

@@ -246,9 +246,10 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheFullDecode) {
   RECT client{};
   ASSERT_TRUE(GetClientRect(window_, &client));
   const int width = client.right, height = client.bottom;
-  const rt::Picture whole = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
-  const rt::Picture shown =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  const rt::Picture whole =
+      rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
+  const rt::Picture shown = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                                res::BackgroundPicture().size, width, height);
   ASSERT_FALSE(whole.empty());
   ASSERT_FALSE(shown.empty());
   const int eighths = rt::DecodeEighths(whole.width(), whole.height(), width, height);
@@ -313,10 +314,10 @@ TEST(PictureDecode, BytesThatAreNoPicture) {
     uint32_t size;
   } none[] = {
       {"no bytes", nullptr, 0},
-      {"zero count", res::kBackgroundJpeg, 0},
+      {"zero count", res::BackgroundPicture().bytes, 0},
       {"not a JPEG", garbage, sizeof garbage},
       {"start marker only", soiOnly, sizeof soiOnly},
-      {"headers without image data", res::kBackgroundJpeg, 200},
+      {"headers without image data", res::BackgroundPicture().bytes, 200},
   };
   for (const auto& c : none) {
     EXPECT_TRUE(rt::Picture::Decode(c.bytes, c.size).empty()) << c.name;
@@ -327,7 +328,7 @@ TEST(PictureDecode, BytesThatAreNoPicture) {
 // anew from the bytes, and paints exactly what a first copy of that size would.
 TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
   const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  rt::StretchedCopy copy(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   ASSERT_TRUE(copy.Prepare(screen.get(), 798, 593));
 
   const int width = 400, height = 300;
@@ -344,8 +345,8 @@ TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
     GdiFlush();
     memcpy(painted.data(), bits, painted.size() * 4);
   }
-  const rt::Picture fresh =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  const rt::Picture fresh = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                                res::BackgroundPicture().size, width, height);
   EXPECT_TRUE(painted == support::StretchedPixels(fresh, width, height));
 }
 
