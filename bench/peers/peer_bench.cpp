@@ -32,7 +32,7 @@
 namespace {
 
 constexpr COLORREF kPlainColour = RGB(40, 120, 200);  // bench/startup/plain_window.cpp
-constexpr DWORD kTimeoutMs = 30000;
+constexpr DWORD kTimeoutMs = 120000;                  // a large payload's install takes a while
 constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
 constexpr int kSampledRounds = 3;
