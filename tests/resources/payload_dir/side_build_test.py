@@ -2,10 +2,12 @@
 """A release packs its own folder: a side build of the installer configured with
 VELMORA_PAYLOAD_DIR, first with a small foreign tree and a generated larger one (the installers
 that tree_install_test runs under Wine), then with each folder the build must refuse, with its
-error naming the file and no installer.
+error naming the file and no installer; last, a signed build of the small tree (a throwaway key
+made here), whose installer verifies.
 
     side_build_test.py SOURCE_DIR WORK_DIR
 """
+import json
 import os
 import random
 import shutil
@@ -65,19 +67,36 @@ BAD = [
 ]
 
 
-def run(command):
-    return subprocess.run(command, capture_output=True, text=True)
+def run(command, env=None):
+    return subprocess.run(command, capture_output=True, text=True, env=env)
 
 
-def configure(folder):
+def configure(folder, env=None):
     return run(["cmake", "-S", SOURCE, "-B", TREE, "--preset", "mingw",
-                f"-DVELMORA_PAYLOAD_DIR={folder}"])
+                f"-DVELMORA_PAYLOAD_DIR={folder}"], env)
 
 
-def build():
+def build(env=None):
     start = time.monotonic()
-    result = run(["cmake", "--build", TREE, "--target", "VelmoraSetup", "--", f"-j{os.cpu_count()}"])
+    result = run(["cmake", "--build", TREE, "--target", "VelmoraSetup", "--", f"-j{os.cpu_count()}"],
+                 env)
     return result, time.monotonic() - start
+
+
+def signed_build(folder):
+    key = os.path.join(WORK, "key")
+    with open(os.path.join(SOURCE, "resources", "art", "product.json"), encoding="utf-8") as f:
+        publisher = json.load(f)["company"]
+    run([os.path.join(SOURCE, "tests", "resources", "signing", "make_test_key.sh"), key, publisher])
+    env = dict(os.environ, VELMORA_SIGN_PFX=os.path.join(key, "signer.p12"),
+               VELMORA_SIGN_PASS_FILE=os.path.join(key, "password"))
+    result = configure(folder, env)
+    expect(result.returncode == 0, f"signed: configure failed:\n{result.stderr}")
+    result, _ = build(env)
+    expect(result.returncode == 0, f"signed: build failed:\n{result.stdout[-3000:]}")
+    result = run(["osslsigncode", "verify", "-CAfile", os.path.join(key, "ca.pem"), "-in", INSTALLER])
+    expect("Signature verification: ok" in result.stdout,
+           f"signed: the installer does not verify:\n{result.stdout}{result.stderr}")
 
 
 def expect(condition, what):
@@ -121,6 +140,7 @@ def main():
     result = configure(os.path.join(WORK, "no-such-folder"))
     expect(result.returncode != 0 and "holds no product folder" in result.stderr,
            f"a folder without Velmora/ configures:\n{result.stderr}")
+    signed_build(os.path.join(WORK, "small"))
     shutil.rmtree(TREE, ignore_errors=True)  # the installers are copied out; the tree is large
     return 1 if failures else 0
 
