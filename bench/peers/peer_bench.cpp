@@ -3,7 +3,8 @@
 // reading is what the process holds then (bench/common/bench_common.h), so further rounds, not
 // timed, read it over and over from the start on to find the highest point.
 //
-//   peer_bench ROUNDS TASK...     a TASK is KIND:NAME:PATH (a Unix or Windows path)
+//   peer_bench [--sampled=N] ROUNDS TASK...   a TASK is KIND:NAME:PATH (a Unix or Windows path);
+//                                             N sampled rounds after the timed ones (3)
 //     picture   until the client area shows the background picture (the installer)
 //     plain     until the client area shows the bare window's colour
 //     box       until a message box of the process is up; it is then answered
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +34,11 @@
 namespace {
 
 constexpr COLORREF kPlainColour = RGB(40, 120, 200);  // bench/startup/plain_window.cpp
-constexpr DWORD kTimeoutMs = 120000;                  // a large payload's install takes a while
+constexpr DWORD kTimeoutMs = 900000;  // NSIS takes minutes for a large payload under Wine
 constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
 constexpr int kSampledRounds = 3;
+constexpr char kSampledOption[] = "--sampled=";
 
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
@@ -192,13 +195,19 @@ bool Once(Task& task, bool sampled) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: peer_bench ROUNDS KIND:NAME:PATH...\n");
+  int sampledRounds = kSampledRounds;
+  int first = 1;
+  if (argc > 1 && std::strncmp(argv[1], kSampledOption, sizeof kSampledOption - 1) == 0) {
+    sampledRounds = std::max(0, std::atoi(argv[1] + sizeof kSampledOption - 1));
+    ++first;
+  }
+  if (argc < first + 2) {
+    std::fprintf(stderr, "usage: peer_bench [--sampled=N] ROUNDS KIND:NAME:PATH...\n");
     return 2;
   }
-  const int rounds = std::max(1, std::atoi(argv[1]));
+  const int rounds = std::max(1, std::atoi(argv[first]));
   std::vector<Task> tasks;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t a = arg.find(':'), b = arg.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) return 2;
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
     tasks.push_back(t);
   }
   // The first round warms Wine's caches and is dropped.
-  for (int r = 0; r < 1 + rounds + kSampledRounds; ++r) {
+  for (int r = 0; r < 1 + rounds + sampledRounds; ++r) {
     for (Task& t : tasks) {
       if (!Once(t, r > rounds)) {
         std::fprintf(stderr, "%s: nothing seen in round %d\n", t.name.c_str(), r);

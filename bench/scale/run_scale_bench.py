@@ -112,22 +112,26 @@ def main():
 
     wine = os.path.join(TOP, "scripts", "wine-test")
     small_host = os.path.join(b, "tests", "install", "install_host.exe")
-    tasks = [f"box:small:{small_host}", f"box:box:{small_host} --box-only",
-             f"owned-box:nsis_empty:{nsis_empty}"]
+    ours = [f"box:small:{small_host}", f"box:box:{small_host} --box-only"]
+    # NSIS takes minutes for 10,000 files under Wine (its list of details grows by one line per
+    # file): one timed round, and its memory is not read.
+    nsis = [f"owned-box:nsis_empty:{nsis_empty}"]
     for n, row in enumerate(rows.values()):
-        tasks += [f"box:ours{n}:{row['host']}", f"owned-box:nsis{n}:{row['nsis']}"]
-    run = subprocess.run([wine, os.path.join(b, "bench", "peers", "peer_bench.exe"),
-                          str(args.rounds)] + tasks, capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.stderr.write(run.stdout + run.stderr)
-        return 1
+        ours.append(f"box:ours{n}:{row['host']}")
+        nsis.append(f"owned-box:nsis{n}:{row['nsis']}")
     ms, highest = {}, {}
-    for line in run.stdout.splitlines():
-        parts = line.split()
-        if len(parts) >= 3 and parts[1] == "ms":
-            ms[parts[0]] = [float(v) for v in parts[2:]]
-        elif len(parts) == 3 and parts[1] == "highest_kib":
-            highest[parts[0]] = float(parts[2]) / 1024
+    for options, tasks in (([str(args.rounds)], ours), (["--sampled=0", "1"], nsis)):
+        run = subprocess.run([wine, os.path.join(b, "bench", "peers", "peer_bench.exe")] + options +
+                             tasks, capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.stderr.write(run.stdout + run.stderr)
+            return 1
+        for line in run.stdout.splitlines():
+            parts = line.split()
+            if len(parts) >= 3 and parts[1] == "ms":
+                ms[parts[0]] = [float(v) for v in parts[2:]]
+            elif len(parts) == 3 and parts[1] == "highest_kib":
+                highest[parts[0]] = float(parts[2]) / 1024
     for n, row in enumerate(rows.values()):
         floor = subprocess.run([wine, os.path.join(b, "bench", "scale", "write_floor.exe"),
                                 row["folder"], str(args.rounds)], capture_output=True, text=True)
@@ -140,8 +144,8 @@ def main():
         return [a - e for a, e in zip(ms[full], ms[empty])]
 
     small = alone("small", "box")
-    print(f"medians of {args.rounds} rounds under Wine; install alone (less a run with nothing to "
-          "install); the highest private memory seen during our install")
+    print(f"medians of {args.rounds} rounds under Wine (NSIS: one); install alone (less a run with "
+          "nothing to install); the highest private memory seen during our install")
     print(f"{'payload':>12}{'files':>7}{'archive B':>12}{'build s':>9}{'build MiB':>10}"
           f"{'NSIS build s':>13}{'ours ms':>10}{'NSIS ms':>10}{'floor ms':>10}{'/NSIS':>7}"
           f"{'/floor':>7}{'ours MiB':>10}{'small MiB':>10}")
@@ -151,7 +155,7 @@ def main():
         print(f"{name:>12}{row['files']:>7}{row['archive']:>12,}{row['build']:>9.1f}"
               f"{row['build_mib']:>10.0f}{row['nsis_build']:>13.1f}{median(ours):>10.0f}"
               f"{median(nsis):>10.0f}{median(row['floor']):>10.0f}"
-              f"{median([a / b for a, b in zip(ours, nsis)]):>7.2f}"
+              f"{median(ours) / median(nsis):>7.2f}"
               f"{median(ours) / median(row['floor']):>7.2f}{highest[f'ours{n}']:>10.1f}"
               f"{highest['small']:>10.1f}")
     print(f"small payload (this build's own, {os.path.getsize(os.path.join(b, 'resources', 'payload', 'Velmora.zip')):,}"
