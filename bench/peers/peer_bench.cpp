@@ -3,8 +3,9 @@
 // reading is what the process holds then (bench/common/bench_common.h), so further rounds, not
 // timed, read it over and over from the start on to find the highest point.
 //
-//   peer_bench [--sampled=N] ROUNDS TASK...   a TASK is KIND:NAME:PATH (a Unix or Windows path);
-//                                             N sampled rounds after the timed ones (3)
+//   peer_bench [--sampled=N] [--fresh=FOLDER] ROUNDS TASK...
+//     a TASK is KIND:NAME:PATH (a Unix or Windows path); N sampled rounds follow the timed ones
+//     (3); with --fresh, FOLDER (a Windows path) is removed before each start, untimed
 //     picture   until the client area shows the background picture (the installer)
 //     plain     until the client area shows the bare window's colour
 //     box       until a message box of the process is up; it is then answered
@@ -27,6 +28,7 @@
 #include "resources/picture.h"
 #include "runtime/core/picture.h"
 #include "runtime/win32/handles.h"
+#include "tests/support/files.h"
 #include "tests/support/paths.h"
 #include "tests/support/picture.h"
 #include "tests/support/process.h"
@@ -39,6 +41,7 @@ constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
 constexpr int kSampledRounds = 3;
 constexpr char kSampledOption[] = "--sampled=";
+constexpr char kFreshOption[] = "--fresh=";
 
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
@@ -196,13 +199,20 @@ bool Once(Task& task, bool sampled) {
 
 int main(int argc, char** argv) {
   int sampledRounds = kSampledRounds;
+  std::string fresh;
   int first = 1;
-  if (argc > 1 && std::strncmp(argv[1], kSampledOption, sizeof kSampledOption - 1) == 0) {
-    sampledRounds = std::max(0, std::atoi(argv[1] + sizeof kSampledOption - 1));
-    ++first;
+  for (; first < argc; ++first) {
+    if (std::strncmp(argv[first], kSampledOption, sizeof kSampledOption - 1) == 0) {
+      sampledRounds = std::max(0, std::atoi(argv[first] + sizeof kSampledOption - 1));
+    } else if (std::strncmp(argv[first], kFreshOption, sizeof kFreshOption - 1) == 0) {
+      fresh = argv[first] + sizeof kFreshOption - 1;
+    } else {
+      break;
+    }
   }
   if (argc < first + 2) {
-    std::fprintf(stderr, "usage: peer_bench [--sampled=N] ROUNDS KIND:NAME:PATH...\n");
+    std::fprintf(stderr,
+                 "usage: peer_bench [--sampled=N] [--fresh=FOLDER] ROUNDS KIND:NAME:PATH...\n");
     return 2;
   }
   const int rounds = std::max(1, std::atoi(argv[first]));
@@ -228,6 +238,7 @@ int main(int argc, char** argv) {
   // The first round warms Wine's caches and is dropped.
   for (int r = 0; r < 1 + rounds + sampledRounds; ++r) {
     for (Task& t : tasks) {
+      if (!fresh.empty()) support::RemoveTree(fresh);
       if (!Once(t, r > rounds)) {
         std::fprintf(stderr, "%s: nothing seen in round %d\n", t.name.c_str(), r);
         return 1;

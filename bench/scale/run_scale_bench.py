@@ -7,10 +7,11 @@ installer of the same files and beside the same files written in-process (the fl
     run_scale_bench.py --build BUILD [--mib 300] [--files 10000] [--rounds 3]
 
 For each payload: the build of the installer once the rest is built (packing, the resource, the
-link; wall-clock time and the highest resident memory of any step), the install alone (ours: the
-install action's host until its box, less the host showing the box alone; NSIS: until its box,
-less an NSIS installer of nothing), the floor, and the highest private memory during our install,
-against the build's own small payload (BUILD's install_host).
+link; wall-clock time and the highest resident memory of any step), the install alone, each a
+first install into an empty C:\\Velmora (ours: the install action's host until its box, less the
+host showing the box alone; NSIS: until its box, less an NSIS installer of nothing), the floor
+(into an empty folder too), and the highest private memory during our install, against the
+build's own small payload (BUILD's install_host).
 """
 import argparse
 import os
@@ -83,8 +84,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     tree = os.path.join(work, "tree")
-    # Half random, half text that deflates to under half: about the seed's packed size, 20 files.
-    payloads = {"seed size": (int(SEED_ARCHIVE / 0.785), 20),
+    # Half random, half text that deflates to a third: about the seed's packed size, 20 files.
+    payloads = {"seed size": (int(SEED_ARCHIVE / 0.65), 20),
                 f"{args.mib} MiB": (args.mib << 20, args.files)}
 
     rows = {}
@@ -120,7 +121,9 @@ def main():
         ours.append(f"box:ours{n}:{row['host']}")
         nsis.append(f"owned-box:nsis{n}:{row['nsis']}")
     ms, highest = {}, {}
-    for options, tasks in (([str(args.rounds)], ours), (["--sampled=0", "1"], nsis)):
+    # Every install a first one, into an empty C:\Velmora, as the floor writes into an empty folder.
+    fresh = "--fresh=C:\\Velmora\\"
+    for options, tasks in (([fresh, str(args.rounds)], ours), ([fresh, "--sampled=0", "1"], nsis)):
         run = subprocess.run([wine, os.path.join(b, "bench", "peers", "peer_bench.exe")] + options +
                              tasks, capture_output=True, text=True)
         if run.returncode != 0:
