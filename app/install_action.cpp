@@ -37,8 +37,8 @@ std::optional<std::string> InstallRoutine() {
   Upgrade upgrade;
   if (std::optional<std::string> refused = upgrade.Prepare()) return refused;
 
-  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath),
-                                rt::ByteArrayArg(&res::kPayloadArchive)};
+  const rt::ByteArrayHead* payload = res::PayloadArchive();
+  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath), rt::ByteArrayArg(payload)};
   const bool written = IsTrue(rt::CallCommand(rt::WriteToFileCommand, 2, write));
 
   std::optional<std::string> failure;
@@ -51,9 +51,9 @@ std::optional<std::string> InstallRoutine() {
     // opens for reading still work), and someone who already had it open for writing makes the
     // pin fail. What is unpacked is then exactly what is compared here: the payload.
     rt::File pinned;
-    if (rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
-        pinned.HoldsExactly(rt::ByteArrayBytes(&res::kPayloadArchive),
-                            static_cast<std::size_t>(res::kPayloadArchive.count))) {
+    if (payload && rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
+        pinned.HoldsExactly(rt::ByteArrayBytes(payload),
+                            static_cast<std::size_t>(payload->count))) {
       // Unpacked into a fresh folder of the installer's own, then swapped in whole.
       if (const std::optional<std::string> staging = upgrade.Stage()) {
         const rt::ArgValue extract[] = {

@@ -59,9 +59,10 @@ std::optional<std::string> Upgrade::Prepare() {
   CompleteKilledRuns();
   const std::optional<rt::DriveSpace> space = rt::SpaceOn(res::kExtractionRoot);
   if (!space) return std::nullopt;
-  const std::optional<uint64_t> needed =
-      PayloadFootprint(rt::ByteArrayBytes(&res::kPayloadArchive),
-                       static_cast<std::size_t>(res::kPayloadArchive.count), space->clusterBytes);
+  const rt::ByteArrayHead* payload = res::PayloadArchive();
+  if (!payload) return std::nullopt;  // nothing to unpack: the later steps say so
+  const std::optional<uint64_t> needed = PayloadFootprint(
+      rt::ByteArrayBytes(payload), static_cast<std::size_t>(payload->count), space->clusterBytes);
   if (needed && space->freeBytes < *needed) return DiskFullText(MegabytesFor(*needed));
   return std::nullopt;
 }

@@ -18,6 +18,17 @@ function(velmora_load_config target)
   endif()
 endfunction()
 
+# velmora_read_only_resources(TARGET): the program's resources (its payload and picture among them)
+# in a read-only section, as lld and the Microsoft linker leave them; GNU ld needs a step after
+# the link (tools/read_only_rsrc.py says why it matters).
+function(velmora_read_only_resources target)
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/read_only_rsrc.py" $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
+endfunction()
+
 # Signing: a build configured with VELMORA_SIGN_PFX and VELMORA_SIGN_PASS_FILE in the environment
 # (and VELMORA_SIGN_TIMESTAMP_URL, if wanted) is a signed release: scripts/sign signs the product's
 # programs and DLLs before they are packed, and the installer after its link. Without them nothing

@@ -1,5 +1,8 @@
 #include "resources/constants.h"
 
+#include "resources/resource_ids.h"
+#include "runtime/win32/image_data.h"
+
 namespace res {
 
 // The literals are GBK bytes in the image (-fexec-charset=GBK); the full-width commas are A3 AC.
@@ -12,5 +15,11 @@ extern const char kTempArchivePath[] = "C:\\Velmora.zip";
 extern const char kExtractionRoot[] = "C:\\";
 
 #undef VELMORA_CLOSING_MESSAGE
+
+const rt::ByteArrayHead* PayloadArchive() {
+  const rt::ImageData record = rt::FindImageData(VELMORA_PAYLOAD_RESOURCE);
+  if (record.size < sizeof(rt::ByteArrayHead)) return nullptr;
+  return reinterpret_cast<const rt::ByteArrayHead*>(record.bytes);
+}
 
 }  // namespace res

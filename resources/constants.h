@@ -6,10 +6,10 @@
 
 namespace res {
 
-// The payload archive as a byte-array value: this head (dimension count 1, byte count), then
-// the archive's bytes (rt::ByteArrayBytes). Generated from the packed archive as one const
-// object in the image's read-only data (tools/embed_bytes.py); this names its head.
-extern const rt::ByteArrayHead& kPayloadArchive;
+// The payload archive as a byte-array value: its head (dimension count 1, byte count), then the
+// archive's bytes (rt::ByteArrayBytes), where the loader mapped them: the image's RCDATA
+// resource VELMORA_PAYLOAD_RESOURCE. Null (an empty byte array) if the image lacks it.
+const rt::ByteArrayHead* PayloadArchive();
 
 // The message that ends every install: 69 bytes of GBK and the terminating zero.
 extern const char kClosingMessage[70];

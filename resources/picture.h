@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "resources/resource_ids.h"
+#include "runtime/win32/image_data.h"
 
-// The installer window's background picture: a baseline JPEG of 2480 x 1854, read-only in the
-// image for the whole run.
+// The installer window's background picture: a baseline JPEG of 2480 x 1854, the RCDATA resource
+// VELMORA_PICTURE_RESOURCE of a program that links velmora_picture, read where the image lies.
 namespace res {
-extern const unsigned char kBackgroundJpeg[];
-extern const uint32_t kBackgroundJpegSize;
+inline rt::ImageData BackgroundPicture() { return rt::FindImageData(VELMORA_PICTURE_RESOURCE); }
 }  // namespace res

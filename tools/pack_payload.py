@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Packs the product folder into the payload archive that the installer carries.
 
-    pack_payload.py FOLDER MANIFEST OUTPUT
+    pack_payload.py FOLDER MANIFEST OUTPUT   # the times of the manifest
+    pack_payload.py FOLDER OUTPUT            # the times of the files (a release's own folder)
 
-FOLDER holds the top folder (Velmora/) and everything under it. MANIFEST is a tab-separated
-list of every folder and file of the payload, `name<TAB>YYYY-MM-DD HH:MM:SS`, names relative to
-FOLDER with "/" (folders end in "/"). The time is the entry's MS-DOS local time; the NTFS times
-of the central records are the same wall-clock time read as UTC, so the archive never depends
-on the build machine's clock or time zone.
+FOLDER holds the top folder (Velmora/), and nothing else, and everything under it. MANIFEST is a
+tab-separated list of every folder and file of the payload, `name<TAB>YYYY-MM-DD HH:MM:SS`, names
+relative to FOLDER with "/" (folders end in "/"). The time is the entry's MS-DOS local time; the
+NTFS times of the central records are the same wall-clock time read as UTC, so the archive never
+depends on the build machine's clock or time zone. Without a manifest, each entry's time is its
+modification time as UTC wall-clock time, rounded down to the even second of MS-DOS times.
 
 The archive is a plain single-disk ZIP: entries sorted by name (Unicode order, Latin letters
 without regard to case, each folder before its contents), folders stored, files raw-deflated
@@ -24,6 +26,14 @@ import zlib
 
 # The installer carries the archive as a byte array whose count is a signed 32-bit number.
 ARCHIVE_LIMIT = 2**31
+# Everything is unpacked into this folder; the one at the top becomes the installation folder.
+EXTRACTION_ROOT = "C:\\"
+TOP_FOLDER = "Velmora"
+# The extraction refuses an entry whose full path takes this many bytes or more
+# (kPathLimit of app/extract/path_rules.h).
+PATH_LIMIT = 260
+# No Windows file name holds these (nor a control character).
+NOT_IN_NAMES = set('\\:*?"<>|')
 # Sizes and offsets of a ZIP without ZIP64 records are 32-bit.
 FIELD_LIMIT = 2**32 - 1
 
@@ -82,12 +92,51 @@ def read_manifest(path):
 
 def walk(folder):
     names = []
-    for root, dirs, files in os.walk(folder):
+    for root, dirs, files in os.walk(folder, onerror=raise_error):
         rel = os.path.relpath(root, folder)
         prefix = "" if rel == "." else rel.replace(os.sep, "/") + "/"
         names.extend(prefix + d + "/" for d in dirs)
         names.extend(prefix + f for f in files)
     return names
+
+
+def raise_error(error):
+    raise error
+
+
+def file_times(folder, names):
+    """Each entry's modification time as UTC wall-clock time, at the even second below."""
+    times = {}
+    for name in names:
+        seconds = int(os.stat(os.path.join(folder, name)).st_mtime)
+        when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=seconds - seconds % 2)
+        if not 1980 <= when.year <= 2107:
+            raise PackError(f"{name}: modified {when} (UTC), outside the MS-DOS times "
+                            "(years 1980-2107)")
+        times[name] = when
+    return times
+
+
+def check_tree(folder, names):
+    """What the installer would refuse or spread beyond its folder is refused here already."""
+    if not names:
+        raise PackError(f"{folder}: nothing to pack, the folder is empty")
+    for name in names:
+        if name.split("/", 1)[0] != TOP_FOLDER or name == TOP_FOLDER:
+            raise PackError(f"{name}: outside the top folder {TOP_FOLDER}/; only the product "
+                            f"folder may stand at the top of {folder}")
+    if not any(not name.endswith("/") for name in names):
+        raise PackError(f"{folder}: no file to install under {TOP_FOLDER}/, only folders")
+    seen = {}
+    for name in names:
+        bad = [c for c in name.rstrip("/") if c in NOT_IN_NAMES or ord(c) < 0x20]
+        if bad:
+            raise PackError(f"{name}: {bad[0]!r} cannot stand in a Windows file name")
+        key = name.lower()
+        if key in seen:
+            raise PackError(f"{name}: the same Windows name as {seen[key]} (names differ in "
+                            "case only)")
+        seen[key] = name
 
 
 def dos_time(when):
@@ -103,10 +152,15 @@ def filetime(when):
 
 def encode_name(name):
     try:
-        return name.encode("gbk")
+        raw = name.encode("gbk")
     except UnicodeEncodeError as e:
         raise PackError(f"{name}: the name cannot be written in GBK "
                         f"({name[e.start:e.end]!r} has no GBK code)")
+    installed = len(EXTRACTION_ROOT) + len(raw)
+    if installed >= PATH_LIMIT:
+        raise PackError(f"{name}: installed under {EXTRACTION_ROOT} its path would take "
+                        f"{installed} bytes of GBK; the path limit is {PATH_LIMIT - 1}")
+    return raw
 
 
 def write_entry(out, path, name, raw_name, when):
@@ -159,14 +213,19 @@ def central_record(e):
 
 
 def pack(folder, manifest, output):
-    times = read_manifest(manifest)
     names = walk(folder)
-    unlisted = sorted(set(names) - set(times))
-    if unlisted:
-        raise PackError(f"{unlisted[0]}: in {folder} but not in {manifest}")
-    missing = sorted(set(times) - set(names))
-    if missing:
-        raise PackError(f"{missing[0]}: in {manifest} but not in {folder}")
+    if manifest is None:
+        check_tree(folder, names)
+        times = file_times(folder, names)
+    else:
+        times = read_manifest(manifest)
+        unlisted = sorted(set(names) - set(times))
+        if unlisted:
+            raise PackError(f"{unlisted[0]}: in {folder} but not in {manifest}")
+        missing = sorted(set(times) - set(names))
+        if missing:
+            raise PackError(f"{missing[0]}: in {manifest} but not in {folder}")
+        check_tree(folder, names)
     names.sort(key=sort_key)
     if len(names) > 0xFFFF:
         raise PackError(f"{names[0xFFFF]}: more than 65535 entries need ZIP64 records")
@@ -192,11 +251,11 @@ def pack(folder, manifest, output):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (3, 4):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     try:
-        pack(argv[1], argv[2], argv[3])
+        pack(argv[1], argv[2] if len(argv) == 4 else None, argv[-1])
     except (PackError, OSError) as e:
         print(f"pack_payload: error: {e}", file=sys.stderr)
         return 1

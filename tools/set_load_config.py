@@ -12,16 +12,26 @@ import struct
 import sys
 
 LOAD_CONFIG = 10  # IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG
+CHUNK = 1 << 20  # even, so that words never straddle two chunks
 
 
 def pe_checksum(image, field):
-    """The image checksum of the PE format: 16-bit one's-complement sum, plus the file size."""
-    data = image[:field] + b"\0\0\0\0" + image[field + 4:]
-    if len(data) % 2:
-        data += b"\0"
-    total = sum(struct.unpack(f"<{len(data) // 2}H", data))
-    while total >> 16:
-        total = (total & 0xFFFF) + (total >> 16)
+    """The image checksum of the PE format: 16-bit one's-complement sum, plus the file size.
+
+    Linear and in bounded memory, for images of any size: 2**16 is 1 modulo 0xFFFF, so a run of
+    little-endian 16-bit words read as one number has their sum's remainder."""
+    remainder = 0
+    nonzero = False
+    for start in range(0, len(image), CHUNK):
+        chunk = bytes(image[start:start + CHUNK])
+        if start <= field < start + CHUNK:
+            at = field - start
+            chunk = chunk[:at] + b"\0\0\0\0" + chunk[at + 4:]
+        number = int.from_bytes(chunk, "little")
+        nonzero = nonzero or number != 0
+        remainder = (remainder + number) % 0xFFFF
+    # The folded sum is 0xFFFF, not 0, for a non-zero sum that 0xFFFF divides.
+    total = 0xFFFF if remainder == 0 and nonzero else remainder
     return total + len(image)
 
 

@@ -1,6 +1,6 @@
 #include "ui/installer_window.h"
 
-#include "resources/picture.h"
+#include "resources/resource_ids.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/busy_progress.h"
 #include "runtime/core/core_types.h"
@@ -48,8 +48,7 @@ constexpr rt::WindowProperties Properties() {
   p.controlBox = true;
   p.maximizeButton = false;
   p.minimizeButton = false;
-  p.picture = res::kBackgroundJpeg;
-  p.pictureSize = &res::kBackgroundJpegSize;
+  p.pictureResource = VELMORA_PICTURE_RESOURCE;
   p.pictureLayout = rt::PictureLayout::Stretched;
   p.backColour = rt::kSystemFaceColour;
   p.escCloses = true;

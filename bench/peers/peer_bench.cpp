@@ -3,7 +3,8 @@
 // reading is what the process holds then (bench/common/bench_common.h), so further rounds, not
 // timed, read it over and over from the start on to find the highest point.
 //
-//   peer_bench ROUNDS PAYLOAD_FOLDER TASK...   a TASK is KIND:NAME:PATH (a Unix or Windows path)
+//   peer_bench [--sampled=N] ROUNDS PAYLOAD_FOLDER TASK...
+//     a TASK is KIND:NAME:PATH (a Unix or Windows path); N sampled rounds follow the timed ones (3)
 //     picture       until the client area shows the background picture (the installer)
 //     plain         until the client area shows the bare window's colour
 //     box           until a message box of the process is up, which must show the installer's
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +43,12 @@
 namespace {
 
 constexpr COLORREF kPlainColour = RGB(40, 120, 200);  // bench/startup/plain_window.cpp
-constexpr DWORD kTimeoutMs = 30000;
+constexpr DWORD kTimeoutMs = 900000;  // NSIS takes minutes for a large payload under Wine
 constexpr int kTolerance = 8;
 constexpr int kButtonLeft = 700, kButtonTop = 532;  // the installer's button is left out
 constexpr int kSampledRounds = 3;
 constexpr char kInstallFolder[] = "C:\\Velmora\\";
+constexpr char kSampledOption[] = "--sampled=";
 
 enum class Kind { Picture, Plain, Box, OwnedBox };
 
@@ -211,14 +214,21 @@ bool Once(Task& task, bool sampled, const std::string& payloadFolder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: peer_bench ROUNDS PAYLOAD_FOLDER KIND:NAME:PATH...\n");
+  int sampledRounds = kSampledRounds;
+  int first = 1;
+  for (; first < argc && std::strncmp(argv[first], kSampledOption, sizeof kSampledOption - 1) == 0;
+       ++first) {
+    sampledRounds = std::max(0, std::atoi(argv[first] + sizeof kSampledOption - 1));
+  }
+  if (argc < first + 3) {
+    std::fprintf(stderr,
+                 "usage: peer_bench [--sampled=N] ROUNDS PAYLOAD_FOLDER KIND:NAME:PATH...\n");
     return 2;
   }
-  const int rounds = std::max(1, std::atoi(argv[1]));
-  const std::string payloadFolder = support::WindowsPath(argv[2]) + "\\";
+  const int rounds = std::max(1, std::atoi(argv[first]));
+  const std::string payloadFolder = support::WindowsPath(argv[first + 1]) + "\\";
   std::vector<Task> tasks;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first + 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t a = arg.find(':'), b = arg.find(':', a + 1);
     if (a == std::string::npos || b == std::string::npos) return 2;
@@ -238,7 +248,7 @@ int main(int argc, char** argv) {
     tasks.push_back(t);
   }
   // The first round warms Wine's caches and is dropped.
-  for (int r = 0; r < 1 + rounds + kSampledRounds; ++r) {
+  for (int r = 0; r < 1 + rounds + sampledRounds; ++r) {
     for (Task& t : tasks) {
       if (!Once(t, r > rounds, payloadFolder)) {
         std::fprintf(stderr, "%s: round %d failed; no figures\n", t.name.c_str(), r);

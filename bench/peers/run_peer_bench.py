@@ -24,6 +24,8 @@ TOP = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(TOP, "bench", "size"))
 import code_size  # noqa: E402
 
+# Builds from before the payload and the picture became resources carried them as these objects
+# (now they are in .rsrc, which is left out anyway): for --before.
 EXCLUDE = {"payload_archive.cpp.obj": "payload", "background.cpp.obj": "picture"}
 
 

@@ -57,7 +57,7 @@ std::vector<POINT> SamplePoints(int width, int height) {
 Expectation PictureExpectation(int width, int height) {
   Expectation e;
   const std::vector<uint32_t> pixels =
-      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   if (pixels.empty()) return e;
   const int buttonLeft = 700, buttonTop = 532;  // leave the button out
   for (POINT pt : SamplePoints(width, height)) {
@@ -149,17 +149,18 @@ double MedianMs(int n, F&& f) {
 // Decoding, stretching and a BitBlt of a client-sized bitmap, in this process.
 void InProcess(int width, int height) {
   const double whole = MedianMs(5, [] {
-    rt::Picture p = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+    rt::Picture p =
+        rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   });
   const double decode = MedianMs(5, [&] {
-    rt::Picture p =
-        rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+    rt::Picture p = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                        res::BackgroundPicture().size, width, height);
   });
-  const rt::Picture picture =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+  const rt::Picture picture = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                                  res::BackgroundPicture().size, width, height);
   // Exactly the window's copy and repaint.
   const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  rt::StretchedCopy copy(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   const double stretch = MedianMs(5, [&] {
     copy.Make(screen.get(), picture, width, height);
     GdiFlush();
@@ -185,8 +186,7 @@ void RuntimeWindowPaints() {
   design.properties.title = "bench";
   design.properties.width = 804;
   design.properties.height = 618;
-  design.properties.picture = res::kBackgroundJpeg;
-  design.properties.pictureSize = &res::kBackgroundJpegSize;
+  design.properties.pictureResource = VELMORA_PICTURE_RESOURCE;
   const rt::Library* libraries[] = {&rt::CoreLibrary()};
   const rt::ProgramHeader program{&design, 1, libraries, 1, nullptr, 0};
   rt::InitialiseProgram(program);

@@ -1,6 +1,6 @@
 // A window design: the stored description of one window, its components and its event
 // bindings, as plain data that the window machinery turns into a real window. Everything a
-// design points at (texts, picture bytes) is read-only data of the program, never copied.
+// design points at (texts) or names (the picture) is read-only data of the program, never copied.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,9 @@ struct WindowProperties {
   bool controlBox = true;  // window icon, system menu and close button
   bool maximizeButton = true;
   bool minimizeButton = true;
-  // The background picture (JPEG) by reference: its bytes and where its byte count is.
-  const uint8_t* picture = nullptr;
-  const uint32_t* pictureSize = nullptr;
+  // The background picture (JPEG): the number of the program image's RCDATA resource that
+  // holds it, read in place (rt::FindImageData); 0 for none.
+  uint16_t pictureResource = 0;
   PictureLayout pictureLayout = PictureLayout::Stretched;
   uint32_t backColour = kSystemFaceColour;
   bool escCloses = false;

@@ -38,9 +38,6 @@ DesignFault CheckWindow(const ProgramView& p, const WindowDesign& w) {
   const WindowProperties& props = w.properties;
   if (!props.title) return DesignFault::MissingTitle;
   if (props.width <= 0 || props.height <= 0) return DesignFault::BadSize;
-  if (props.picture && !props.pictureSize) return DesignFault::MissingPicture;
-  if (!props.picture && props.pictureSize && *props.pictureSize != 0)
-    return DesignFault::MissingPicture;
 
   if (w.componentCount > 0 && !w.components) return DesignFault::MissingComponents;
   for (size_t i = 0; i < w.componentCount; ++i) {

@@ -24,7 +24,6 @@ enum class DesignFault {
   DuplicateTypeCode,
   MissingTitle,
   BadSize,
-  MissingPicture,
   MissingComponents,
   DuplicateComponentId,
   UnknownComponentType,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/win32/image_data.h"
 #include "runtime/win32/windowing.h"
 
 namespace rt {
@@ -183,8 +184,9 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 // the design's outer size leaves inside the frame of its style.
 void RuntimeWindow::StartPicture() {
   const WindowProperties& p = design_.properties;
-  if (!p.picture || !p.pictureSize) return;
-  pictureWorker_.Start(p.picture, *p.pictureSize, p.width, p.height, WindowStyle(p));
+  if (p.pictureResource == 0) return;
+  const ImageData picture = FindImageData(p.pictureResource);
+  pictureWorker_.Start(picture.bytes, picture.size, p.width, p.height, WindowStyle(p));
 }
 
 void RuntimeWindow::OnPaint() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_pe.sh PROGRAM.exe: the program imports only KnownDLLs, is linked with ASLR (dynamic base)
 # and DEP (NX compatible), and its load configuration has DependentLoadFlags
-# LOAD_LIBRARY_SEARCH_SYSTEM32, so that Windows resolves its imports from System32 alone.
+# LOAD_LIBRARY_SEARCH_SYSTEM32, so that Windows resolves its imports from System32 alone; it is
+# large-address-aware and its resources (the payload among them) lie in a read-only section.
 #
 # KnownDLLs are loaded from System32 whatever the search order (Microsoft, "Dynamic-link library
 # search order": https://learn.microsoft.com/en-us/windows/win32/dlls/dynamic-link-library-search-order,
@@ -48,3 +49,10 @@ dependent=$(u16 $((offset + 54)))
 
 echo "imports: $(grep -i 'DLL Name:' <<<"$dump" | awk '{print $3}' | tr '\n' ' ')"
 printf 'load configuration: %d bytes, DependentLoadFlags 0x%x\n' "$struct_size" "$dependent"
+
+characteristics=$(awk '/^Characteristics/ {print $2}' <<<"$dump")
+(( characteristics & 0x20 )) || { echo "not large-address-aware: $characteristics"; exit 1; }
+rsrc=$(i686-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {getline; print}')
+[ -n "$rsrc" ] || { echo "no resource section"; exit 1; }
+[[ $rsrc == *READONLY* ]] || { echo "the resource section is writable: $rsrc"; exit 1; }
+echo "large-address-aware; .rsrc:$rsrc"

@@ -52,17 +52,42 @@ def filetime(when):
     return int((when - datetime.datetime(1601, 1, 1)).total_seconds()) * 10**7
 
 
-def rdata(image):
+RT_RCDATA = 10
+PAYLOAD_RESOURCE = 1  # resources/resource_ids.h
+
+
+def rcdata(image, number):
+    """The bytes of RCDATA resource `number` (its first language), its RVA, and the flags of the
+    section that holds them, read from the PE resource directory."""
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     assert image[pe:pe + 4] == b"PE\0\0"
     sections, optional = struct.unpack_from("<H12xH", image, pe + 6)
+    rsrc_rva = struct.unpack_from("<I", image, pe + 24 + 112)[0]  # data directory 2
     table = pe + 24 + optional
-    for i in range(sections):
-        name, vsize, vaddr, raw, ptr = struct.unpack_from("<8sIIII", image, table + 40 * i)
-        flags = struct.unpack_from("<I", image, table + 40 * i + 36)[0]
-        if name.rstrip(b"\0") == b".rdata":
-            return image[ptr:ptr + min(vsize, raw)], flags
-    raise AssertionError("no .rdata section")
+    headers = [struct.unpack_from("<8sIIII12xI", image, table + 40 * i) for i in range(sections)]
+
+    def place(rva):
+        for name, vsize, vaddr, raw, ptr, flags in headers:
+            if vaddr <= rva < vaddr + min(vsize, raw):
+                return ptr + rva - vaddr, flags
+        raise AssertionError(f"RVA {rva:#x} lies in no section")
+
+    base, _ = place(rsrc_rva)
+
+    def child(directory, wanted):
+        named, numbered = struct.unpack_from("<12xHH", image, base + directory)
+        for i in range(named + numbered):
+            key, target = struct.unpack_from("<II", image, base + directory + 16 + 8 * i)
+            if wanted is None or key == wanted:
+                return target
+        raise AssertionError(f"no resource entry {wanted}")
+
+    types = child(0, RT_RCDATA) & 0x7FFFFFFF
+    names = child(types, number) & 0x7FFFFFFF
+    entry = child(names, None)
+    rva, size = struct.unpack_from("<II", image, base + entry)
+    at, flags = place(rva)
+    return image[at:at + size], rva, flags
 
 
 def parse(archive):
@@ -105,14 +130,12 @@ def kind_of(name, data):
 class CarriedArchive(unittest.TestCase):
     def test_installer_carries_the_packed_archive_as_read_only_byte_array(self):
         archive = read(ARGS.archive)
-        section, flags = rdata(read(ARGS.installer))
-        head = struct.pack("<ii", 1, len(archive))
-        at = section.find(head + b"PK\x03\x04")
-        self.assertGreaterEqual(at, 0, "no byte-array head followed by a local header in .rdata")
-        self.assertEqual(at % 4, 0)
-        self.assertEqual(section[at + 8:at + 8 + len(archive)], archive)
-        self.assertEqual(section.find(head + b"PK\x03\x04", at + 1), -1, "a second copy")
-        self.assertTrue(flags & 0x40000000 and not flags & 0x80000000, ".rdata is read-only")
+        image = read(ARGS.installer)
+        record, rva, flags = rcdata(image, PAYLOAD_RESOURCE)
+        self.assertEqual(record, struct.pack("<ii", 1, len(archive)) + archive)
+        self.assertEqual(rva % 4, 0, "the head is aligned")
+        self.assertTrue(flags & 0x40000000 and not flags & 0x80000000, "in a read-only section")
+        self.assertEqual(image.count(archive[:4096]), 1, "one copy")
 
     def test_packing_again_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -261,12 +284,14 @@ class Entries(unittest.TestCase):
 
 
 class PackerRefuses(unittest.TestCase):
-    """Each case: what the folder holds, the manifest, and the error that must name the file."""
+    """Each case: what the folder holds, the manifest (None: the files' own times), and the error
+    that must name the file."""
 
-    def run_packer(self, files, listed, limit=None, sparse=None):
+    def run_packer(self, files, listed, limit=None, sparse=None, mtime=None):
         tmp = tempfile.mkdtemp()
         self.addCleanup(subprocess.run, ["rm", "-rf", tmp])
         folder = os.path.join(tmp, "in")
+        os.makedirs(folder)
         for name, content in files.items():
             path = os.path.join(folder, name)
             os.makedirs(path if name.endswith("/") else os.path.dirname(path), exist_ok=True)
@@ -276,44 +301,64 @@ class PackerRefuses(unittest.TestCase):
         if sparse:
             with open(os.path.join(folder, sparse[0]), "wb") as f:
                 f.truncate(sparse[1])
-        man = os.path.join(tmp, "manifest.tsv")
-        with open(man, "w", encoding="utf-8") as f:
-            f.writelines(f"{n}\t{t}\n" for n, t in listed)
-        out = os.path.join(tmp, "out.zip")
+        if mtime:
+            os.utime(os.path.join(folder, mtime[0]), (mtime[1], mtime[1]))
+        arguments = [folder]
+        expected_left = ["in"]
+        if listed is not None:
+            man = os.path.join(tmp, "manifest.tsv")
+            with open(man, "w", encoding="utf-8") as f:
+                f.writelines(f"{n}\t{t}\n" for n, t in listed)
+            arguments.append(man)
+            expected_left.append("manifest.tsv")
+        arguments.append(os.path.join(tmp, "out.zip"))
         if limit is None:
-            command = [sys.executable, ARGS.packer, folder, man, out]
+            command = [sys.executable, ARGS.packer] + arguments
         else:  # the 2 GiB limit, lowered so that the case needs no 2 GiB of real data
             command = [sys.executable, "-c",
                        "import sys; sys.path.insert(0, sys.argv[1]); import pack_payload as p; "
                        f"p.ARCHIVE_LIMIT = {limit}; sys.exit(p.main(sys.argv[1:]))",
-                       os.path.dirname(ARGS.packer), folder, man, out]
+                       os.path.dirname(ARGS.packer)] + arguments
         result = subprocess.run(command, capture_output=True, text=True)
-        return result, os.listdir(tmp)
+        return result, sorted(os.listdir(tmp)), expected_left
 
     T = "2015-07-30 09:58:18"
+    V = "Velmora/"
+    # C:\ and 8 + 121 + 121 + 28 bytes of GBK: 281 (a Linux name holds 255 bytes of UTF-8).
+    LONG = V + "长" * 60 + "/" + "长" * 60 + "/" + "名" * 12 + ".txt"
     CASES = [
-        ("name not in GBK", {"V/": b"", "V/ก.txt": b"x"}, [("V/", T), ("V/ก.txt", T)], {},
-         "V/ก.txt", "GBK"),
-        ("file over 32 bits", {"V/": b""}, [("V/", T), ("V/big.bin", T)],
-         {"sparse": ("V/big.bin", 2**32)}, "V/big.bin", "32-bit"),
-        ("archive of 2 GiB", {"V/": b"", "V/a.txt": b"a" * 100, "V/b.txt": b"b" * 100},
-         [("V/", T), ("V/a.txt", T), ("V/b.txt", T)], {"limit": 100}, "V/b.txt", "2 GiB"),
-        ("file not in the manifest", {"V/": b"", "V/a.txt": b"a"}, [("V/", T)], {}, "V/a.txt",
+        ("name not in GBK", {V: b"", V + "ก.txt": b"x"}, [(V, T), (V + "ก.txt", T)], {},
+         V + "ก.txt", "GBK"),
+        ("name not in GBK, file times", {V + "ก.txt": b"x"}, None, {}, V + "ก.txt", "GBK"),
+        ("file over 32 bits", {V: b""}, [(V, T), (V + "big.bin", T)],
+         {"sparse": (V + "big.bin", 2**32)}, V + "big.bin", "32-bit"),
+        ("archive of 2 GiB", {V + "a.txt": b"a" * 100, V + "b.txt": b"b" * 100}, None,
+         {"limit": 100}, V + "b.txt", "2 GiB"),
+        ("file not in the manifest", {V: b"", V + "a.txt": b"a"}, [(V, T)], {}, V + "a.txt",
          "not in"),
-        ("listed file missing", {"V/": b""}, [("V/", T), ("V/gone.txt", T)], {}, "V/gone.txt",
+        ("listed file missing", {V: b""}, [(V, T), (V + "gone.txt", T)], {}, V + "gone.txt",
          "not in"),
-        ("time without MS-DOS form", {"V/": b""}, [("V/", "2015-07-30 09:58:17")], {}, "V/",
-         "MS-DOS"),
+        ("time without MS-DOS form", {V: b""}, [(V, "2015-07-30 09:58:17")], {}, V, "MS-DOS"),
+        ("file time before 1980", {V + "old.txt": b"x"}, None,
+         {"mtime": (V + "old.txt", 86400 * 365)}, V + "old.txt", "MS-DOS"),
+        ("path over the limit", {LONG: b"x"}, None, {}, LONG, "path limit"),
+        ("name Windows cannot hold", {V + "a?.txt": b"x"}, None, {}, V + "a?.txt", "Windows"),
+        ("names differing in case only", {V + "A.txt": b"x", V + "a.txt": b"y"}, None, {},
+         ".txt", "case"),
+        ("something beside the product folder", {V + "a.txt": b"x", "readme.txt": b"y"}, None, {},
+         "readme.txt", "top"),
+        ("no folder at all", {}, None, {}, "in", "empty"),
+        ("folders but no file", {V + "a/b/": b""}, None, {}, "in", "only folders"),
     ]
 
     def test_cases(self):
         for what, files, listed, options, name, message in self.CASES:
             with self.subTest(what):
-                result, left = self.run_packer(files, listed, **options)
+                result, left, expected_left = self.run_packer(files, listed, **options)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(name, result.stderr)
                 self.assertIn(message, result.stderr)
-                self.assertEqual(sorted(left), ["in", "manifest.tsv"], "no output left behind")
+                self.assertEqual(left, expected_left, "no output left behind")
 
 
 if __name__ == "__main__":

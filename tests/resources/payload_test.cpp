@@ -80,18 +80,26 @@ TEST(Constants, AllLieInReadOnlyImageData) {
   EXPECT_TRUE(InReadOnlyImage(res::kClosingMessage, sizeof res::kClosingMessage));
   EXPECT_TRUE(InReadOnlyImage(res::kTempArchivePath, std::strlen(res::kTempArchivePath) + 1));
   EXPECT_TRUE(InReadOnlyImage(res::kExtractionRoot, std::strlen(res::kExtractionRoot) + 1));
-  EXPECT_TRUE(InReadOnlyImage(
-      &res::kPayloadArchive,
-      sizeof res::kPayloadArchive + static_cast<size_t>(res::kPayloadArchive.count)));
+}
+
+// What the install action hands the write command is the resource where the loader mapped it:
+// inside this program's image, read-only, aligned for its head, the same place on every call.
+TEST(Constants, PayloadArchiveIsReadInPlace) {
+  const rt::ByteArrayHead* payload = res::PayloadArchive();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload, res::PayloadArchive());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(payload) % alignof(rt::ByteArrayHead), 0u);
+  EXPECT_TRUE(InReadOnlyImage(payload, sizeof *payload + static_cast<size_t>(payload->count)));
 }
 
 TEST(Constants, PayloadArchiveIsByteArrayOfThePackedArchive) {
   std::vector<char> packed = ReadFile(Argument(0));
   ASSERT_FALSE(packed.empty()) << Argument(0);
-  EXPECT_EQ(res::kPayloadArchive.dimensions, 1);
-  ASSERT_EQ(res::kPayloadArchive.count, static_cast<int32_t>(packed.size()));
-  EXPECT_EQ(std::memcmp(rt::ByteArrayBytes(&res::kPayloadArchive), packed.data(), packed.size()),
-            0);
+  const rt::ByteArrayHead* payload = res::PayloadArchive();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload->dimensions, 1);
+  ASSERT_EQ(payload->count, static_cast<int32_t>(packed.size()));
+  EXPECT_EQ(std::memcmp(rt::ByteArrayBytes(payload), packed.data(), packed.size()), 0);
 }
 
 // ---- The product's programs, read back as the user sees them, in UTF-16 ----------------------

@@ -51,10 +51,6 @@ struct Program {
   size_t routines = 1;
 };
 
-const uint8_t kBytes[] = {0xFF, 0xD8};
-const uint32_t kSize = 2;
-const uint32_t kZero = 0;
-
 struct Case {
   const char* name;
   void (*breakIt)(Program&);
@@ -63,12 +59,6 @@ struct Case {
 
 const Case kCases[] = {
     {"holds together", [](Program&) {}, DesignFault::None},
-    {"picture with its size",
-     [](Program& p) {
-       p.window.properties.picture = kBytes;
-       p.window.properties.pictureSize = &kSize;
-     },
-     DesignFault::None},
     {"binding of the window's close request",
      [](Program& p) {
        p.bindings.push_back({0x06010000, rt::kWindowEventCloseRequest, 0});
@@ -95,12 +85,6 @@ const Case kCases[] = {
      DesignFault::MissingTitle},
     {"zero width", [](Program& p) { p.window.properties.width = 0; }, DesignFault::BadSize},
     {"negative height", [](Program& p) { p.window.properties.height = -1; }, DesignFault::BadSize},
-    {"picture without size", [](Program& p) { p.window.properties.picture = kBytes; },
-     DesignFault::MissingPicture},
-    {"size without picture", [](Program& p) { p.window.properties.pictureSize = &kSize; },
-     DesignFault::MissingPicture},
-    {"zero size without picture", [](Program& p) { p.window.properties.pictureSize = &kZero; },
-     DesignFault::None},
     {"component under the window's own id", [](Program& p) { p.components[1].id = 0x06010000; },
      DesignFault::DuplicateComponentId},
     {"two components under one id", [](Program& p) { p.components[1].id = p.components[0].id; },

@@ -127,7 +127,7 @@ TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
 driver::Image ExpectedPicture(int width, int height) {
   driver::Image out(width, height);
   const std::vector<uint32_t> pixels =
-      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   if (pixels.empty()) {
     ADD_FAILURE() << "the background picture does not decode";
     return out;

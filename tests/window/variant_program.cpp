@@ -1,7 +1,7 @@
 // Test builds of the installer program: the installer's own design and libraries, each changed
 // in one way that a test looks for. VARIANT picks the build:
 //   probe           the button's click shows a box with the current folder and the x87 control word
-//   broken_picture  the background picture's bytes are not a JPEG
+//   broken_picture  the background picture's bytes are not a JPEG (variant_resources.rc)
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
@@ -20,6 +20,7 @@
 #include "runtime/core/core_types.h"
 #include "runtime/core/program_header.h"
 #include "runtime/core/startup.h"
+#include "tests/window/variant_resources.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
 
@@ -49,9 +50,6 @@ void Probe(rt::ArgValue*, int, const rt::ArgValue*) {
 }
 
 const rt::Routine kRoutines[] = {Probe, ui::ShowUnpackingProgress};
-
-constexpr uint8_t kNotAJpeg[] = {'n', 'o', 't', ' ', 'a', ' ', 'J', 'P', 'E', 'G'};
-constexpr uint32_t kNotAJpegSize = sizeof kNotAJpeg;
 
 constexpr uint32_t kUncreatableType = 0x00090001;
 rt::CreatedComponent CannotCreate(uint32_t, const rt::ComponentDesign&, HWND, rt::EventSink*) {
@@ -105,8 +103,7 @@ void MakeVariant() {
   g_components.assign(g_window.components, g_window.components + g_window.componentCount);
   g_libraries.assign(app::kLibraries, app::kLibraries + app::kLibraryCount);
   if (VARIANT_IS(broken_picture)) {
-    g_window.properties.picture = kNotAJpeg;
-    g_window.properties.pictureSize = &kNotAJpegSize;
+    g_window.properties.pictureResource = VARIANT_NOT_A_JPEG_RESOURCE;
   }
   if (VARIANT_IS(broken_design)) g_components[1].id = g_components[0].id;
   if (VARIANT_IS(uncreatable)) {

@@ -333,7 +333,7 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheAveragedPicture) {
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   ASSERT_GT(GetDeviceCaps(screen.get(), BITSPIXEL), 16) << "the bench's screen picks HALFTONE";
   const rt::Picture shown =
-      rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize, width, height);
+      rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size, width, height);
   ASSERT_FALSE(shown.empty());
   const int eighths =
       rt::DecodeEighths(support::kArtworkWidth, support::kArtworkHeight, width, height);
@@ -346,10 +346,10 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheAveragedPicture) {
   ASSERT_TRUE(GetObjectW(shown.bitmap(), sizeof bm, &bm));
   EXPECT_EQ(bm.bmBitsPixel, 32);
 
-  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  rt::StretchedCopy copy(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   const std::vector<uint32_t> painted = Painted(copy, width, height);
   const std::vector<uint32_t> expected =
-      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   ASSERT_EQ(painted.size(), size_t(width) * height);
   for (const support::ArtworkPoint& p : support::kArtworkPoints) {
     const int x = p.x * width / support::kArtworkWidth, y = p.y * height / support::kArtworkHeight;
@@ -410,10 +410,10 @@ TEST(PictureDecode, BytesThatAreNoPicture) {
     uint32_t size;
   } none[] = {
       {"no bytes", nullptr, 0},
-      {"zero count", res::kBackgroundJpeg, 0},
+      {"zero count", res::BackgroundPicture().bytes, 0},
       {"not a JPEG", garbage, sizeof garbage},
       {"start marker only", soiOnly, sizeof soiOnly},
-      {"headers without image data", res::kBackgroundJpeg, 200},
+      {"headers without image data", res::BackgroundPicture().bytes, 200},
   };
   for (const auto& c : none) {
     EXPECT_TRUE(rt::Picture::Decode(c.bytes, c.size).empty()) << c.name;
@@ -424,12 +424,12 @@ TEST(PictureDecode, BytesThatAreNoPicture) {
 // anew from the bytes, and paints exactly what a first copy of that size would.
 TEST(PictureCopy, MadeAgainFromTheBytesForAnotherSize) {
   const rt::UniqueScreenDc screen(GetDC(nullptr));
-  rt::StretchedCopy copy(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  rt::StretchedCopy copy(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   ASSERT_TRUE(copy.Prepare(screen.get(), 798, 593));
   const int width = 400, height = 300;
   const std::vector<uint32_t> painted = Painted(copy, width, height);
   ASSERT_EQ(painted.size(), size_t(width) * height);
-  rt::StretchedCopy fresh(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  rt::StretchedCopy fresh(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   EXPECT_TRUE(painted == Painted(fresh, width, height));
 }
 

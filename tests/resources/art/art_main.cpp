@@ -12,6 +12,7 @@
 
 namespace {
 std::string g_setup_exe;
+std::string g_picture_file;
 
 BOOL CALLBACK AddName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
   auto* names = reinterpret_cast<std::vector<std::string>*>(out);
@@ -27,6 +28,7 @@ BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR out) 
 }  // namespace
 
 const std::string& SetupExePath() { return g_setup_exe; }
+const std::string& PictureFilePath() { return g_picture_file; }
 
 rt::UniqueModule LoadSetupAsData() {
   return rt::UniqueModule(
@@ -55,10 +57,11 @@ std::vector<WORD> ResourceLanguages(HMODULE module, LPCSTR type, LPCSTR name) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: art_test VelmoraSetup.exe\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: art_test VelmoraSetup.exe background.jpg\n");
     return 2;
   }
   g_setup_exe = support::WindowsPath(argv[1]);
+  g_picture_file = support::WindowsPath(argv[2]);
   return RUN_ALL_TESTS();
 }

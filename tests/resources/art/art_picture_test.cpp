@@ -2,6 +2,7 @@
 // Huffman tables against libjpeg's standard ones, a full decode, and its place in the installer.
 #include <windows.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/picture.h"
+#include "resources/resource_ids.h"
 #include "runtime/win32/handles.h"
 #include "tests/resources/art/art_test.h"
 #include "tests/support/picture.h"
@@ -64,8 +65,18 @@ Walk WalkMarkers(const uint8_t* p, size_t size) {
   return w;
 }
 
+// The committed picture, read from its file.
+const std::vector<uint8_t>& Jpeg() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(PictureFilePath(), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  }();
+  return bytes;
+}
+
 const Walk& Picture() {
-  static const Walk walk = WalkMarkers(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  static const Walk walk = WalkMarkers(Jpeg().data(), Jpeg().size());
   return walk;
 }
 
@@ -254,7 +265,7 @@ TEST(ArtPicture, DecodesCleanly) {
   Decompression& d = *decompression.get();
   std::vector<uint8_t> pixels;
   if (setjmp(d.errors.back)) FAIL() << "libjpeg stopped with an error";
-  jpeg_mem_src(&d.cinfo, res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  jpeg_mem_src(&d.cinfo, Jpeg().data(), static_cast<unsigned long>(Jpeg().size()));
   ASSERT_EQ(jpeg_read_header(&d.cinfo, TRUE), JPEG_HEADER_OK);
   EXPECT_EQ(d.cinfo.image_width, static_cast<JDIMENSION>(kWidth));
   EXPECT_EQ(d.cinfo.image_height, static_cast<JDIMENSION>(kHeight));
@@ -289,16 +300,23 @@ TEST(ArtPicture, DecodesCleanly) {
   }
 }
 
-// The installer carries the same bytes in a section that is not writable.
-TEST(ArtPicture, InstallerCarriesItReadOnly) {
+// The installer carries the same bytes as its RCDATA resource, in a section that is not writable.
+TEST(ArtPicture, InstallerCarriesItAsReadOnlyResource) {
+  ASSERT_FALSE(Jpeg().empty()) << PictureFilePath();
+  const rt::UniqueModule module = LoadSetupAsData();
+  ASSERT_TRUE(module) << SetupExePath();
+  EXPECT_EQ(ResourceBytes(module.get(), RT_RCDATA, MAKEINTRESOURCEA(VELMORA_PICTURE_RESOURCE), 0),
+            Jpeg());
+
   std::ifstream in(SetupExePath(), std::ios::binary);
   ASSERT_TRUE(in) << SetupExePath();
   const std::vector<uint8_t> exe((std::istreambuf_iterator<char>(in)),
                                  std::istreambuf_iterator<char>());
-  const uint8_t* first = res::kBackgroundJpeg;
-  const auto found = std::search(exe.begin(), exe.end(), first, first + res::kBackgroundJpegSize);
+  const auto found = std::search(exe.begin(), exe.end(), Jpeg().begin(), Jpeg().end());
   ASSERT_NE(found, exe.end());
   const size_t offset = found - exe.begin();
+  EXPECT_EQ(std::search(found + 1, exe.end(), Jpeg().begin(), Jpeg().end()), exe.end())
+      << "one copy";
 
   IMAGE_DOS_HEADER dos;
   std::memcpy(&dos, exe.data(), sizeof dos);
@@ -311,9 +329,9 @@ TEST(ArtPicture, InstallerCarriesItReadOnly) {
     IMAGE_SECTION_HEADER s;
     std::memcpy(&s, exe.data() + sections + i * sizeof s, sizeof s);
     if (offset >= s.PointerToRawData &&
-        offset + res::kBackgroundJpegSize <= s.PointerToRawData + s.SizeOfRawData) {
+        offset + Jpeg().size() <= s.PointerToRawData + s.SizeOfRawData) {
       inSection = true;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Name), 6), ".rdata");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Name), 5), ".rsrc");
       EXPECT_EQ(s.Characteristics & IMAGE_SCN_MEM_WRITE, 0u);
     }
   }

@@ -8,8 +8,10 @@
 
 #include "runtime/win32/handles.h"
 
-// The Windows path of the built installer, given to the test program as its one argument.
+// The Windows paths of the built installer and of the committed background picture, the test
+// program's two arguments.
 const std::string& SetupExePath();
+const std::string& PictureFilePath();
 
 // The installer mapped as data: its resources only, none of its code runs.
 rt::UniqueModule LoadSetupAsData();
