@@ -81,8 +81,8 @@ std::vector<POINT> SamplePoints(int width, int height) {
 // the picture, where a paint from a decode for that size and one from a full decode (as programs
 // built before the scaled decode paint it) both keep to them within the tolerance.
 std::vector<COLORREF> PictureColours(const std::vector<POINT>& points, int width, int height) {
-  const std::vector<uint32_t> pixels =
-      support::StretchedPixels({res::kBackgroundJpeg, res::kBackgroundJpegSize}, width, height);
+  const std::vector<uint32_t> pixels = support::StretchedPixels(
+      {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   std::vector<COLORREF> colours;
   for (POINT p : points) {
     const uint32_t c = pixels.empty() ? 0 : pixels[size_t(p.y) * width + p.x];
