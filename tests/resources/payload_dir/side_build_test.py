@@ -138,7 +138,8 @@ def main():
         expect(not os.path.exists(INSTALLER), f"{what}: an installer was made")
 
     result = configure(os.path.join(WORK, "no-such-folder"))
-    expect(result.returncode != 0 and "holds no product folder" in result.stderr,
+    # CMake wraps its messages at a width of its own: the words are looked for across the breaks.
+    expect(result.returncode != 0 and "holds no product folder" in " ".join(result.stderr.split()),
            f"a folder without Velmora/ configures:\n{result.stderr}")
     signed_build(os.path.join(WORK, "small"))
     shutil.rmtree(TREE, ignore_errors=True)  # the installers are copied out; the tree is large
