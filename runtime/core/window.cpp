@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/core/display_scale.h"
+#include "runtime/core/scaling.h"
 #include "runtime/win32/windowing.h"
 
 namespace rt {
@@ -9,10 +11,15 @@ namespace {
 
 constexpr wchar_t kDefaultClass[] = L"rt.Window";
 constexpr UINT kDefaultClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-// A window without an icon of its own shows the program's icon, by this resource name.
+// A window without an icon of its own shows the program's icon, by this resource name, at the
+// sizes the system asks for: 32 and 16 at 96 DPI.
 constexpr wchar_t kProgramIcon[] = L"DEFAULT_ICON";
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
+
+int IconSize(int metric, int sizeAtDesignDpi, int dpi) {
+  return dpi == kDesignDpi ? sizeAtDesignDpi : SystemMetricForDpi(metric, dpi);
+}
 
 const ComponentType* FindType(const ProgramHeader& program, uint32_t typeCode) {
   for (size_t l = 0; l < program.libraryCount; ++l) {
@@ -67,6 +74,7 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
                                                    const WindowDesign& design,
                                                    DestroyedCallback destroyed) {
   std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
+  window->dpi_ = PrimaryScreenDpi();  // where it is centred, and what the picture is decoded for
   window->StartPicture();
   if (!window->Build() || !window->CreateComponents()) return nullptr;
   window->Show();
@@ -81,29 +89,36 @@ bool RuntimeWindow::Build() {
   if (!defaultClass) return false;
 
   const WindowProperties& p = design_.properties;
+  const int width = ScaleForDpi(p.width, dpi_), height = ScaleForDpi(p.height, dpi_);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   switch (p.start) {
     case StartPosition::Centred:
-      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), p.width);
-      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), p.height);
+      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), width);
+      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), height);
       break;
   }
   // WM_NCCREATE hands the new window to this object (window_).
-  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height,
-                            nullptr, this)) {
+  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), x, y, width, height, nullptr,
+                            this)) {
     return false;
   }
   RECT r{};
-  if (GetWindowRect(Handle(), &r) &&
-      (r.right - r.left != p.width || r.bottom - r.top != p.height)) {
-    SetWindowPos(Handle(), nullptr, 0, 0, p.width, p.height,
+  if (GetWindowRect(Handle(), &r) && (r.right - r.left != width || r.bottom - r.top != height)) {
+    SetWindowPos(Handle(), nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  bigIcon_ = LoadProgramIcon(kBigIconSize);
-  smallIcon_ = LoadProgramIcon(kSmallIconSize);
-  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  SetIcons();
   return true;
+}
+
+// The program icon at the sizes for dpi_; the icons shown before are released once replaced.
+void RuntimeWindow::SetIcons() {
+  UniqueIcon big = LoadProgramIcon(IconSize(SM_CXICON, kBigIconSize, dpi_));
+  UniqueIcon small = LoadProgramIcon(IconSize(SM_CXSMICON, kSmallIconSize, dpi_));
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  bigIcon_ = std::move(big);
+  smallIcon_ = std::move(small);
 }
 
 bool RuntimeWindow::CreateComponents() {
@@ -111,11 +126,46 @@ bool RuntimeWindow::CreateComponents() {
     const ComponentDesign& d = design_.components[i];
     const ComponentType* type = FindType(program_, d.typeCode);
     if (!type || !type->create) return false;
-    CreatedComponent made = type->create(design_.windowId, d, Handle(), this);
+    ComponentDesign placed = d;  // its place and size at the window's DPI
+    placed.left = ScaleForDpi(d.left, dpi_);
+    placed.top = ScaleForDpi(d.top, dpi_);
+    placed.width = ScaleForDpi(d.width, dpi_);
+    placed.height = ScaleForDpi(d.height, dpi_);
+    CreatedComponent made = type->create(design_.windowId, placed, Handle(), this);
     if (!made.component) return false;
     parts_.push_back({std::move(made.component), made.control, type->notify, &d});
   }
+  font_ = GuiFontForDpi(dpi_);
+  if (font_) PlaceComponents();
   return true;
+}
+
+// The controls at their design's place and size scaled to dpi_, in the default GUI font for it.
+void RuntimeWindow::PlaceComponents() {
+  const HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (const Part& part : parts_) {
+    if (!part.control) continue;
+    const ComponentDesign& d = *part.design;
+    MoveWindow(part.control, ScaleForDpi(d.left, dpi_), ScaleForDpi(d.top, dpi_),
+               ScaleForDpi(d.width, dpi_), ScaleForDpi(d.height, dpi_), TRUE);
+    SendMessageW(part.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+// Moved to a monitor of another scale (or the scale changed): the system's suggested rectangle,
+// and everything sized by the DPI made again for the new one. The picture follows the new client
+// size at the next paint, decoded again for it.
+void RuntimeWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  UniqueFont previous = std::move(font_);  // deleted once no control shows it
+  font_ = GuiFontForDpi(dpi_);
+  PlaceComponents();
+  previous.reset();
+  SetIcons();
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void RuntimeWindow::Show() {
@@ -144,6 +194,7 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;  // painting covers the whole client area
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); return 0;
+    case WM_DPICHANGED: OnDpiChanged(LOWORD(wp), *reinterpret_cast<const RECT*>(lp)); return 0;
     case WM_SETFOCUS: OnSetFocus(); return 0;
     case WM_ACTIVATE: OnActivate(wp); break;
     case WM_COMMAND: OnCommand(wp, lp); return 0;
@@ -162,8 +213,8 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // smaller screen, so the cap is raised to it.
 void RuntimeWindow::OnGetMinMaxInfo(MINMAXINFO* info) const {
   const WindowProperties& p = design_.properties;
-  info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, p.width);
-  info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, p.height);
+  info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, ScaleForDpi(p.width, dpi_));
+  info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, ScaleForDpi(p.height, dpi_));
 }
 
 void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
@@ -177,11 +228,12 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 }
 
 // The picture is decoded and stretched while the window is being made, for the client area that
-// the design's outer size leaves inside the frame of its style.
+// the design's outer size at dpi_ leaves inside the frame of its style.
 void RuntimeWindow::StartPicture() {
   const WindowProperties& p = design_.properties;
   if (!p.picture || !p.pictureSize) return;
-  pictureWorker_.Start(p.picture, *p.pictureSize, p.width, p.height, WindowStyle(p));
+  pictureWorker_.Start(p.picture, *p.pictureSize, ScaleForDpi(p.width, dpi_),
+                       ScaleForDpi(p.height, dpi_), WindowStyle(p), dpi_);
 }
 
 void RuntimeWindow::OnPaint() {
@@ -298,6 +350,7 @@ void RuntimeWindow::OnNcDestroy() {
   lastFocus_ = nullptr;
   pictureWorker_.Abandon();  // a worker still running ends first
   stretched_ = StretchedCopy();
+  font_.reset();
   smallIcon_.reset();
   bigIcon_.reset();
   if (destroyed_) destroyed_();

@@ -58,6 +58,9 @@ class RuntimeWindow final : public EventSink, public Component {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void StartPicture();
+  void SetIcons();
+  void PlaceComponents();
+  void OnDpiChanged(int dpi, const RECT& suggested);
   void OnPaint();
   void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnSetFocus();
@@ -74,8 +77,11 @@ class RuntimeWindow final : public EventSink, public Component {
   const ProgramHeader& program_;
   const WindowDesign& design_;
   DestroyedCallback destroyed_;
+  // The design's sizes are pixels at 96 DPI; the window shows them scaled to its monitor's DPI.
+  int dpi_ = kDesignDpi;
   UniqueIcon bigIcon_;  // released after the window that shows them
   UniqueIcon smallIcon_;
+  UniqueFont font_;  // the controls' font at dpi_; null where the stock font is it
   UniqueWindow window_;
   std::vector<Part> parts_;
   PictureWorker pictureWorker_;  // started at loading, taken by the first paint
