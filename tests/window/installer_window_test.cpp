@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +170,95 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
   const driver::Image shot = ScreenWhenPainted(r.window);
   EXPECT_TRUE(shot.SaveBmp(
       driver::ScreenshotPath("window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
+  CloseAndExpectExitZero(r);
+}
+
+// ---- At the display's DPI ------------------------------------------------------------------
+// Run at 96 with the rest, and on benches of 120, 144 and 192 DPI. Under Wine this process runs
+// at the same DPI as the installer, which Wine gives both as the screen's LOGPIXELSX.
+
+int ScreenDpi() {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  return GetDeviceCaps(screen.get(), LOGPIXELSX);
+}
+
+// A design size at `dpi`, by the system's own MulDiv.
+int AtDpi(int value, int dpi) { return MulDiv(value, dpi, 96); }
+
+// The outer size, the place by the centring rule, the client area inside the system's frame,
+// the button's rectangle and the styles: the design's, scaled.
+TEST(Dpi, WindowAndButtonAreTheDesignScaled) {
+  const int dpi = ScreenDpi();
+  const int width = AtDpi(804, dpi), height = AtDpi(618, dpi);
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
+  SCOPED_TRACE(testing::Message() << dpi << " DPI");
+  EXPECT_EQ(w.rect.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+  EXPECT_EQ(w.rect.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  EXPECT_EQ(w.rect.right - w.rect.left, width);
+  EXPECT_EQ(w.rect.bottom - w.rect.top, height);
+  RECT frame{};
+  ASSERT_TRUE(AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0));
+  EXPECT_EQ(w.client.right, width - (frame.right - frame.left));
+  EXPECT_EQ(w.client.bottom, height - (frame.bottom - frame.top));
+  EXPECT_EQ(w.style & ~(WS_VISIBLE | WS_CLIPSIBLINGS), kWindowStyle);
+  ASSERT_TRUE(r.button);
+  const std::vector<driver::ChildInfo> kids = driver::Children(r.window);
+  ASSERT_FALSE(kids.empty());
+  const driver::ChildInfo& button = kids[0];
+  EXPECT_EQ(button.rect.left, AtDpi(704, dpi));
+  EXPECT_EQ(button.rect.top, AtDpi(536, dpi));
+  EXPECT_EQ(button.rect.right - button.rect.left, AtDpi(56, dpi));
+  EXPECT_EQ(button.rect.bottom - button.rect.top, AtDpi(40, dpi));
+  EXPECT_LE(button.rect.bottom, w.client.bottom);
+  EXPECT_EQ(button.style & ~WS_VISIBLE, kButtonStyle);
+  CloseAndExpectExitZero(r);
+}
+
+// The client area beside the whole picture decoded at full size and stretched straight onto it:
+// within the bound that decoding at the shown size keeps (mean difference at most 0.5 per
+// channel, at least 98.5 % of the pixels within 8), at every DPI; the button is left out.
+TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
+  const int dpi = ScreenDpi();
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
+  const int width = w.client.right, height = w.client.bottom;
+  const rt::Picture whole = rt::Picture::Decode(res::kBackgroundJpeg, res::kBackgroundJpegSize);
+  ASSERT_FALSE(whole.empty());
+  const std::vector<uint32_t> expected = support::StretchedPixels(whole, width, height);
+  ASSERT_EQ(expected.size(), size_t(width) * height);
+  const driver::Image screen = ScreenWhenPainted(r.window);
+  ASSERT_FALSE(screen.empty());
+  EXPECT_TRUE(screen.SaveBmp(driver::ScreenshotPath("window-" + std::to_string(dpi) + "dpi.bmp")));
+  const driver::Image shot = driver::CaptureClient(r.window);
+  ASSERT_EQ(shot.width(), width);
+  ASSERT_EQ(shot.height(), height);
+  const RECT button = driver::Children(r.window).at(0).rect;
+  double sum[3] = {};
+  size_t compared = 0, within = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x >= button.left - 2 && x < button.right + 2 && y >= button.top - 2 &&
+          y < button.bottom + 2) {
+        continue;
+      }
+      const driver::Rgb got = shot.Pixel(x, y);
+      const uint32_t want = expected[size_t(y) * width + x];
+      const int d[3] = {std::abs(int(got.b) - int(want & 0xFF)),
+                        std::abs(int(got.g) - int((want >> 8) & 0xFF)),
+                        std::abs(int(got.r) - int((want >> 16) & 0xFF))};
+      for (int c = 0; c < 3; ++c) sum[c] += d[c];
+      within += d[0] <= 8 && d[1] <= 8 && d[2] <= 8;
+      ++compared;
+    }
+  }
+  const double n = double(compared), share = 100.0 * double(within) / n;
+  std::printf("%d DPI, client %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% within 8\n", dpi,
+              width, height, sum[0] / n, sum[1] / n, sum[2] / n, share);
+  for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c << " at " << dpi;
+  EXPECT_GE(share, 98.5) << dpi << " DPI";
   CloseAndExpectExitZero(r);
 }
 
