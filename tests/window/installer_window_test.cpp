@@ -216,9 +216,13 @@ TEST(Dpi, WindowAndButtonAreTheDesignScaled) {
   CloseAndExpectExitZero(r);
 }
 
-// The client area beside the whole picture decoded at full size and stretched straight onto it:
-// within the bound that decoding at the shown size keeps (mean difference at most 0.5 per
-// channel, at least 98.5 % of the pixels within 8), at every DPI; the button is left out.
+// The client area beside the whole picture decoded at full size and stretched straight onto it,
+// the button left out: within the bound that decoding at the shown size keeps (mean difference
+// at most 0.5 per channel, at least 98.5 % of the pixels within 8), and sharp where the picture
+// has detail. The picture is mostly an even field, which a decode too small for the area passes
+// on the whole; its edges (the lettering, the disc's rim) show it: there the mean difference
+// stays at most 15 (10.6 to 12.3 decoded as the window does at 96 to 192 DPI, 18.7 at 192 from
+// the 96-DPI decode scale).
 TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
   const int dpi = ScreenDpi();
   Running r = Start(kInstaller);
@@ -236,29 +240,44 @@ TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
   ASSERT_EQ(shot.width(), width);
   ASSERT_EQ(shot.height(), height);
   const RECT button = driver::Children(r.window).at(0).rect;
-  double sum[3] = {};
-  size_t compared = 0, within = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  auto channel = [&](int x, int y, int c) {
+    return int((expected[size_t(y) * width + x] >> (8 * c)) & 0xFF);  // c: 0 blue, 1 green, 2 red
+  };
+  auto luma = [&](int x, int y) {  // 3 R + 6 G + B
+    return 3 * channel(x, y, 2) + 6 * channel(x, y, 1) + channel(x, y, 0);
+  };
+  constexpr int kEdge = 100;  // luma change across two pixels, either way
+  double sum[3] = {}, edgeSum = 0;
+  size_t compared = 0, within = 0, edges = 0;
+  for (int y = 1; y + 1 < height; ++y) {
+    for (int x = 1; x + 1 < width; ++x) {
       if (x >= button.left - 2 && x < button.right + 2 && y >= button.top - 2 &&
           y < button.bottom + 2) {
         continue;
       }
       const driver::Rgb got = shot.Pixel(x, y);
-      const uint32_t want = expected[size_t(y) * width + x];
-      const int d[3] = {std::abs(int(got.b) - int(want & 0xFF)),
-                        std::abs(int(got.g) - int((want >> 8) & 0xFF)),
-                        std::abs(int(got.r) - int((want >> 16) & 0xFF))};
+      const int d[3] = {std::abs(got.b - channel(x, y, 0)), std::abs(got.g - channel(x, y, 1)),
+                        std::abs(got.r - channel(x, y, 2))};
       for (int c = 0; c < 3; ++c) sum[c] += d[c];
       within += d[0] <= 8 && d[1] <= 8 && d[2] <= 8;
       ++compared;
+      if (std::abs(luma(x + 1, y) - luma(x - 1, y)) + std::abs(luma(x, y + 1) - luma(x, y - 1)) >=
+          kEdge) {
+        edgeSum += (d[0] + d[1] + d[2]) / 3.0;
+        ++edges;
+      }
     }
   }
   const double n = double(compared), share = 100.0 * double(within) / n;
-  std::printf("%d DPI, client %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% within 8\n", dpi,
-              width, height, sum[0] / n, sum[1] / n, sum[2] / n, share);
+  const double edgeMean = edges ? edgeSum / double(edges) : 0;
+  std::printf(
+      "%d DPI, client %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% within 8; "
+      "%zu edge pixels, mean difference %.2f\n",
+      dpi, width, height, sum[0] / n, sum[1] / n, sum[2] / n, share, edges, edgeMean);
   for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c << " at " << dpi;
   EXPECT_GE(share, 98.5) << dpi << " DPI";
+  EXPECT_GT(edges, size_t(width) * height / 100) << dpi << " DPI";
+  EXPECT_LE(edgeMean, 15.0) << dpi << " DPI";
   CloseAndExpectExitZero(r);
 }
 
