@@ -21,6 +21,16 @@ int IconSize(int metric, int sizeAtDesignDpi, int dpi) {
   return dpi == kDesignDpi ? sizeAtDesignDpi : SystemMetricForDpi(metric, dpi);
 }
 
+// A component's design with its place and size at `dpi`.
+ComponentDesign AtDpi(const ComponentDesign& d, int dpi) {
+  ComponentDesign placed = d;
+  placed.left = ScaleForDpi(d.left, dpi);
+  placed.top = ScaleForDpi(d.top, dpi);
+  placed.width = ScaleForDpi(d.width, dpi);
+  placed.height = ScaleForDpi(d.height, dpi);
+  return placed;
+}
+
 const ComponentType* FindType(const ProgramHeader& program, uint32_t typeCode) {
   for (size_t l = 0; l < program.libraryCount; ++l) {
     const Library& library = *program.libraries[l];
@@ -126,17 +136,12 @@ bool RuntimeWindow::CreateComponents() {
     const ComponentDesign& d = design_.components[i];
     const ComponentType* type = FindType(program_, d.typeCode);
     if (!type || !type->create) return false;
-    ComponentDesign placed = d;  // its place and size at the window's DPI
-    placed.left = ScaleForDpi(d.left, dpi_);
-    placed.top = ScaleForDpi(d.top, dpi_);
-    placed.width = ScaleForDpi(d.width, dpi_);
-    placed.height = ScaleForDpi(d.height, dpi_);
-    CreatedComponent made = type->create(design_.windowId, placed, Handle(), this);
+    CreatedComponent made = type->create(design_.windowId, AtDpi(d, dpi_), Handle(), this);
     if (!made.component) return false;
     parts_.push_back({std::move(made.component), made.control, type->notify, &d});
   }
   font_ = GuiFontForDpi(dpi_);
-  if (font_) PlaceComponents();
+  if (font_) PlaceComponents();  // the controls show the stock font unless told another
   return true;
 }
 
@@ -145,9 +150,8 @@ void RuntimeWindow::PlaceComponents() {
   const HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   for (const Part& part : parts_) {
     if (!part.control) continue;
-    const ComponentDesign& d = *part.design;
-    MoveWindow(part.control, ScaleForDpi(d.left, dpi_), ScaleForDpi(d.top, dpi_),
-               ScaleForDpi(d.width, dpi_), ScaleForDpi(d.height, dpi_), TRUE);
+    const ComponentDesign placed = AtDpi(*part.design, dpi_);
+    MoveWindow(part.control, placed.left, placed.top, placed.width, placed.height, TRUE);
     SendMessageW(part.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
 }

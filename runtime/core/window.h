@@ -13,6 +13,7 @@
 #include "runtime/core/design_check.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/program_header.h"
+#include "runtime/core/scaling.h"
 #include "runtime/win32/handles.h"
 
 namespace rt {
