@@ -6,15 +6,19 @@ namespace rt {
 namespace {
 
 // Newer than the headers of the oldest target. GetDpiForMonitor: shcore, Windows 8.1;
-// GetSystemMetricsForDpi and AdjustWindowRectExForDpi: user32, Windows 10 1607.
+// GetDpiForSystem, GetSystemMetricsForDpi and AdjustWindowRectExForDpi: user32, Windows 10 1607.
 constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using GetDpiForSystemCall = UINT(WINAPI*)();
 using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 }  // namespace
 
 int SystemDpi() {
+  // Without a DC: under Wine the first DC waits for the display driver to start (36 ms).
+  const auto get = SystemFunction<GetDpiForSystemCall>(L"user32.dll", "GetDpiForSystem");
+  if (get && get() > 0) return static_cast<int>(get());
   const UniqueScreenDc screen(GetDC(nullptr));
   const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
   return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;

@@ -14,7 +14,8 @@ namespace rt {
 // The DPI of the primary screen's monitor, where a window centred on the primary screen shows.
 int PrimaryScreenDpi();
 
-// The DPI that the system's metrics, frames and stock fonts are made for.
+// The DPI that the system's metrics, frames and stock fonts are made for; known without the
+// display.
 int SystemDpi();
 
 // GetSystemMetrics(index) at `dpi`.

@@ -84,8 +84,11 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
                                                    const WindowDesign& design,
                                                    DestroyedCallback destroyed) {
   std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
-  window->dpi_ = PrimaryScreenDpi();  // where it is centred, and what the picture is decoded for
-  window->StartPicture();
+  // The picture's work starts at once, for the system DPI; the window takes the DPI of the
+  // monitor it is centred on, which needs the display (under Wine its driver's start, 36 ms).
+  // Where the two differ, the first paint makes the picture again for the actual client area.
+  window->StartPicture(SystemDpi());
+  window->dpi_ = PrimaryScreenDpi();
   if (!window->Build() || !window->CreateComponents()) return nullptr;
   window->Show();
   return window;
@@ -232,12 +235,12 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 }
 
 // The picture is decoded and stretched while the window is being made, for the client area that
-// the design's outer size at dpi_ leaves inside the frame of its style.
-void RuntimeWindow::StartPicture() {
+// the design's outer size at `dpi` leaves inside the frame of its style.
+void RuntimeWindow::StartPicture(int dpi) {
   const WindowProperties& p = design_.properties;
   if (!p.picture || !p.pictureSize) return;
-  pictureWorker_.Start(p.picture, *p.pictureSize, ScaleForDpi(p.width, dpi_),
-                       ScaleForDpi(p.height, dpi_), WindowStyle(p), dpi_);
+  pictureWorker_.Start(p.picture, *p.pictureSize, ScaleForDpi(p.width, dpi),
+                       ScaleForDpi(p.height, dpi), WindowStyle(p), dpi);
 }
 
 void RuntimeWindow::OnPaint() {

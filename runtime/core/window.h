@@ -58,7 +58,7 @@ class RuntimeWindow final : public EventSink, public Component {
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
-  void StartPicture();
+  void StartPicture(int dpi);
   void SetIcons();
   void PlaceComponents();
   void OnDpiChanged(int dpi, const RECT& suggested);
