@@ -10,11 +10,11 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/program.h"
 #include "runtime/core/program_header.h"
 #include "runtime/core/startup.h"
 #include "ui/installer_ids.h"
 #include "ui/installer_window.h"
+#include "app/program.h"
 
 namespace {
 
