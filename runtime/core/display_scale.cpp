@@ -6,10 +6,12 @@ namespace rt {
 namespace {
 
 // Newer than the headers of the oldest target. GetDpiForMonitor: shcore, Windows 8.1;
-// GetDpiForSystem, GetSystemMetricsForDpi and AdjustWindowRectExForDpi: user32, Windows 10 1607.
+// GetDpiForSystem, GetDpiForWindow, GetSystemMetricsForDpi and AdjustWindowRectExForDpi: user32,
+// Windows 10 1607.
 constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using GetDpiForSystemCall = UINT(WINAPI*)();
+using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
@@ -24,13 +26,19 @@ int SystemDpi() {
   return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
-int PrimaryScreenDpi() {
+int WindowDpi(HWND window) {
+  const auto forWindow = SystemFunction<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+  if (forWindow) {
+    const UINT dpi = forWindow(window);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  // Windows 8.1 and 10 before 1607: the monitor's DPI from shcore.
   const UniqueModule shcore = LoadSystemLibrary(L"shcore.dll");
-  const auto get = ModuleFunction<GetDpiForMonitorCall>(shcore.get(), "GetDpiForMonitor");
+  const auto forMonitor = ModuleFunction<GetDpiForMonitorCall>(shcore.get(), "GetDpiForMonitor");
   UINT x = 0, y = 0;
-  if (get &&
+  if (forMonitor &&
       SUCCEEDED(
-          get(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &x, &y)) &&
+          forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &x, &y)) &&
       x > 0) {
     return static_cast<int>(x);
   }

@@ -11,8 +11,8 @@
 
 namespace rt {
 
-// The DPI of the primary screen's monitor, where a window centred on the primary screen shows.
-int PrimaryScreenDpi();
+// The DPI of the monitor that `window` shows on.
+int WindowDpi(HWND window);
 
 // The DPI that the system's metrics, frames and stock fonts are made for; known without the
 // display.

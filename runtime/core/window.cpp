@@ -84,14 +84,28 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
                                                    const WindowDesign& design,
                                                    DestroyedCallback destroyed) {
   std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
-  // The picture's work starts at once, for the system DPI; the window takes the DPI of the
-  // monitor it is centred on, which needs the display (under Wine its driver's start, 36 ms).
-  // Where the two differ, the first paint makes the picture again for the actual client area.
-  window->StartPicture(SystemDpi());
-  window->dpi_ = PrimaryScreenDpi();
+  // The system DPI, known without the display, for the picture's work to start at once; the
+  // window made takes the DPI of its monitor.
+  window->dpi_ = SystemDpi();
+  window->StartPicture();
   if (!window->Build() || !window->CreateComponents()) return nullptr;
   window->Show();
   return window;
+}
+
+// The window's rectangle at dpi_: the design's outer size scaled, placed as the start position
+// says.
+RECT RuntimeWindow::Placement() const {
+  const WindowProperties& p = design_.properties;
+  const int width = ScaleForDpi(p.width, dpi_), height = ScaleForDpi(p.height, dpi_);
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  switch (p.start) {
+    case StartPosition::Centred:
+      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), width);
+      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), height);
+      break;
+  }
+  return RECT{x, y, x + width, y + height};
 }
 
 bool RuntimeWindow::Build() {
@@ -102,19 +116,22 @@ bool RuntimeWindow::Build() {
   if (!defaultClass) return false;
 
   const WindowProperties& p = design_.properties;
-  const int width = ScaleForDpi(p.width, dpi_), height = ScaleForDpi(p.height, dpi_);
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  switch (p.start) {
-    case StartPosition::Centred:
-      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), width);
-      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), height);
-      break;
-  }
+  RECT place = Placement();
   // WM_NCCREATE hands the new window to this object (window_).
-  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), x, y, width, height, nullptr,
-                            this)) {
+  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, nullptr, this)) {
     return false;
   }
+  // Made for the system DPI; the monitor it shows on can have another (Windows 8.1 and later,
+  // once the scale was changed after signing in).
+  const int shown = WindowDpi(Handle());
+  if (shown != dpi_) {
+    dpi_ = shown;
+    place = Placement();
+    SetWindowPos(Handle(), nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const int width = place.right - place.left, height = place.bottom - place.top;
   RECT r{};
   if (GetWindowRect(Handle(), &r) && (r.right - r.left != width || r.bottom - r.top != height)) {
     SetWindowPos(Handle(), nullptr, 0, 0, width, height,
@@ -235,12 +252,13 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 }
 
 // The picture is decoded and stretched while the window is being made, for the client area that
-// the design's outer size at `dpi` leaves inside the frame of its style.
-void RuntimeWindow::StartPicture(int dpi) {
+// the design's outer size at dpi_ leaves inside the frame of its style. Where the window's DPI
+// turns out another, the first paint makes the picture again for the actual client area.
+void RuntimeWindow::StartPicture() {
   const WindowProperties& p = design_.properties;
   if (!p.picture || !p.pictureSize) return;
-  pictureWorker_.Start(p.picture, *p.pictureSize, ScaleForDpi(p.width, dpi),
-                       ScaleForDpi(p.height, dpi), WindowStyle(p), dpi);
+  pictureWorker_.Start(p.picture, *p.pictureSize, ScaleForDpi(p.width, dpi_),
+                       ScaleForDpi(p.height, dpi_), WindowStyle(p), dpi_);
 }
 
 void RuntimeWindow::OnPaint() {

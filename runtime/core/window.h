@@ -52,13 +52,14 @@ class RuntimeWindow final : public EventSink, public Component {
 
   RuntimeWindow(const ProgramHeader& program, const WindowDesign& design,
                 DestroyedCallback destroyed);
+  RECT Placement() const;
   bool Build();
   bool CreateComponents();
   void Show();
 
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
-  void StartPicture(int dpi);
+  void StartPicture();
   void SetIcons();
   void PlaceComponents();
   void OnDpiChanged(int dpi, const RECT& suggested);
