@@ -21,6 +21,8 @@ endif()
 #                      test per code page, NAME under 936 and NAME.cpNNNN under any other
 #                      (Wine takes the code page from the locale: zh_CN or en_US)
 #   [TIME_ZONE zone]   the program's time zone, as TZ names it (default UTC)
+#   [DPI dpi]          the display's scale in dots per inch (default 96); each change of it
+#                      restarts the bench's wineserver, so tests of one DPI are best kept together
 #   [TIMEOUT seconds]
 #   [REQUIRED_IN_CI])  the test may skip (exit code 77, or a GoogleTest skip), shown as skipped,
 #                      where the machine lacks what it needs, but not in CI: in a build
@@ -28,7 +30,7 @@ endif()
 #                      fails it
 # Adds a ctest test that runs a Windows program of this build on the bench.
 function(velmora_wine_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;DPI;TIMEOUT"
                         "COMMAND;CODE_PAGES")
   set(env "VELMORA_BENCH_DIR=${VELMORA_BENCH_DIR}" "VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(t_DESKTOP)
@@ -39,6 +41,9 @@ function(velmora_wine_test name)
   endif()
   if(t_TIME_ZONE)
     list(APPEND env "VELMORA_TIME_ZONE=${t_TIME_ZONE}")
+  endif()
+  if(t_DPI)
+    list(APPEND env "VELMORA_DPI=${t_DPI}")
   endif()
   if(NOT t_TIMEOUT)
     set(t_TIMEOUT 300)
@@ -76,10 +81,10 @@ function(velmora_wine_test name)
 endfunction()
 
 # velmora_gtest(NAME SOURCES... [LIBRARIES libs...] [DESKTOP WxH] [CLEAN_DRIVE_C]
-#               [CODE_PAGES cp...] [TIME_ZONE zone] [TIMEOUT s] [REQUIRED_IN_CI])
+#               [CODE_PAGES cp...] [TIME_ZONE zone] [DPI dpi] [TIMEOUT s] [REQUIRED_IN_CI])
 # A GoogleTest executable run on the bench, as one ctest test per code page.
 function(velmora_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 t "CLEAN_DRIVE_C;REQUIRED_IN_CI" "DESKTOP;TIME_ZONE;DPI;TIMEOUT"
                         "SOURCES;LIBRARIES;CODE_PAGES")
   add_executable(${name} ${t_SOURCES})
   target_link_libraries(${name} PRIVATE ${t_LIBRARIES} GTest::gtest GTest::gtest_main)
@@ -89,7 +94,7 @@ function(velmora_gtest name)
       list(APPEND extra ${option})
     endif()
   endforeach()
-  foreach(option DESKTOP TIME_ZONE TIMEOUT)
+  foreach(option DESKTOP TIME_ZONE DPI TIMEOUT)
     if(t_${option})
       list(APPEND extra ${option} ${t_${option}})
     endif()

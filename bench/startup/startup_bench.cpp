@@ -56,8 +56,8 @@ std::vector<POINT> SamplePoints(int width, int height) {
 // the sample points, which lie on flat parts of the picture.
 Expectation PictureExpectation(int width, int height) {
   Expectation e;
-  const std::vector<uint32_t> pixels =
-      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
+  const std::vector<uint32_t> pixels = support::StretchedPixels(
+      {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   if (pixels.empty()) return e;
   const int buttonLeft = 700, buttonTop = 532;  // leave the button out
   for (POINT pt : SamplePoints(width, height)) {

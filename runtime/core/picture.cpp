@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "runtime/core/display_scale.h"
+
 namespace rt {
 namespace {
 
@@ -168,7 +170,7 @@ bool StretchedCopy::Paint(HDC target, int width, int height, const RECT& area) {
 }
 
 void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int windowWidth, int windowHeight,
-                          DWORD style) {
+                          DWORD style, int dpi) {
   Finish();
   stretched_ = StretchedCopy(bytes, size);
   bytes_ = bytes;
@@ -176,6 +178,7 @@ void PictureWorker::Start(const uint8_t* bytes, uint32_t size, int windowWidth, 
   windowWidth_ = windowWidth;
   windowHeight_ = windowHeight;
   style_ = style;
+  dpi_ = dpi;
   pending_ = true;
   // _beginthreadex, not CreateThread: the worker calls the C runtime (libjpeg's malloc). Its
   // stack is small, as libjpeg works on the heap; the program's default would reserve 2 MiB.
@@ -192,8 +195,7 @@ void PictureWorker::Work() {
   // Decoded for the window's outer size, which holds its client area: the frame's size comes
   // from metrics that wait for the display driver to start (36 ms under Wine), the decode not.
   const Picture picture = Picture::Decode(bytes_, size_, windowWidth_, windowHeight_);
-  RECT frame{};
-  AdjustWindowRectEx(&frame, style_, FALSE, 0);
+  const RECT frame = FrameForDpi(style_, dpi_);
   // The screen's DC has the depth of the window's, which picks the stretch mode.
   const UniqueScreenDc screen(GetDC(nullptr));
   if (screen.get()) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "runtime/core/scaling.h"
 #include "runtime/win32/handles.h"
 
 namespace rt {
@@ -14,21 +15,6 @@ namespace rt {
 // HALFTONE averages and looks right but costs ~50 ms for a large picture under Wine; at 16 bits
 // per pixel and below (or an unreadable depth) COLORONCOLOR drops rows and columns instead.
 inline int StretchModeFor(int bitsPerPixel) { return bitsPerPixel > 16 ? HALFTONE : COLORONCOLOR; }
-
-// libjpeg decodes at M/8 of the full size. For a picture stretched onto width x height: the
-// smallest M whose picture still covers the area, and one eighth more, as at the smallest the
-// stretch has too little left to average (a 2480 x 1854 picture onto 798 x 593, against its full
-// decode stretched the same way: 0.82-0.92 mean difference per channel at 3/8, 0.42-0.46 at
-// 4/8). 8 for no area.
-inline int DecodeEighths(int pictureWidth, int pictureHeight, int width, int height) {
-  if (width <= 0 || height <= 0) return 8;
-  for (int m = 1; m < 8; ++m) {
-    // libjpeg rounds the scaled size up.
-    const int w = (pictureWidth * m + 7) / 8, h = (pictureHeight * m + 7) / 8;
-    if (w >= width && h >= height) return m + 1;
-  }
-  return 8;
-}
 
 class Picture {
  public:
@@ -89,8 +75,9 @@ class PictureWorker {
   PictureWorker& operator=(const PictureWorker&) = delete;
 
   // Starts the work for `bytes` (which outlive the worker) shown on the client area of a window
-  // of the given outer size and style. Without a thread the work is left to Take.
-  void Start(const uint8_t* bytes, uint32_t size, int windowWidth, int windowHeight, DWORD style);
+  // of the given outer size and style at `dpi`. Without a thread the work is left to Take.
+  void Start(const uint8_t* bytes, uint32_t size, int windowWidth, int windowHeight, DWORD style,
+             int dpi);
   // Waits for the work (doing it here if no worker ran it) and hands over the copy; later calls
   // hand over an empty one.
   StretchedCopy Take();
@@ -108,6 +95,7 @@ class PictureWorker {
   int windowWidth_ = 0;
   int windowHeight_ = 0;
   DWORD style_ = 0;
+  int dpi_ = kDesignDpi;
   bool pending_ = false;  // started and not yet taken
   StretchedCopy stretched_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/core/display_scale.h"
+#include "runtime/core/scaling.h"
 #include "runtime/win32/image_data.h"
 #include "runtime/win32/windowing.h"
 
@@ -10,10 +12,25 @@ namespace {
 
 constexpr wchar_t kDefaultClass[] = L"rt.Window";
 constexpr UINT kDefaultClassStyle = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-// A window without an icon of its own shows the program's icon, by this resource name.
+// A window without an icon of its own shows the program's icon, by this resource name, at the
+// sizes the system asks for: 32 and 16 at 96 DPI.
 constexpr wchar_t kProgramIcon[] = L"DEFAULT_ICON";
 constexpr int kBigIconSize = 32;
 constexpr int kSmallIconSize = 16;
+
+int IconSize(int metric, int sizeAtDesignDpi, int dpi) {
+  return dpi == kDesignDpi ? sizeAtDesignDpi : SystemMetricForDpi(metric, dpi);
+}
+
+// A component's design with its place and size at `dpi`.
+ComponentDesign AtDpi(const ComponentDesign& d, int dpi) {
+  ComponentDesign placed = d;
+  placed.left = ScaleForDpi(d.left, dpi);
+  placed.top = ScaleForDpi(d.top, dpi);
+  placed.width = ScaleForDpi(d.width, dpi);
+  placed.height = ScaleForDpi(d.height, dpi);
+  return placed;
+}
 
 const ComponentType* FindType(const ProgramHeader& program, uint32_t typeCode) {
   for (size_t l = 0; l < program.libraryCount; ++l) {
@@ -68,10 +85,28 @@ std::unique_ptr<RuntimeWindow> RuntimeWindow::Load(const ProgramHeader& program,
                                                    const WindowDesign& design,
                                                    DestroyedCallback destroyed) {
   std::unique_ptr<RuntimeWindow> window(new RuntimeWindow(program, design, destroyed));
+  // The system DPI, known without the display, for the picture's work to start at once; the
+  // window made takes the DPI of its monitor.
+  window->dpi_ = SystemDpi();
   window->StartPicture();
   if (!window->Build() || !window->CreateComponents()) return nullptr;
   window->Show();
   return window;
+}
+
+// The window's rectangle at dpi_: the design's outer size scaled, placed as the start position
+// says.
+RECT RuntimeWindow::Placement() const {
+  const WindowProperties& p = design_.properties;
+  const int width = ScaleForDpi(p.width, dpi_), height = ScaleForDpi(p.height, dpi_);
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  switch (p.start) {
+    case StartPosition::Centred:
+      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), width);
+      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), height);
+      break;
+  }
+  return RECT{x, y, x + width, y + height};
 }
 
 bool RuntimeWindow::Build() {
@@ -82,29 +117,39 @@ bool RuntimeWindow::Build() {
   if (!defaultClass) return false;
 
   const WindowProperties& p = design_.properties;
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
-  switch (p.start) {
-    case StartPosition::Centred:
-      x = CentredEdge(GetSystemMetrics(SM_CXSCREEN), p.width);
-      y = CentredEdge(GetSystemMetrics(SM_CYSCREEN), p.height);
-      break;
-  }
+  RECT place = Placement();
   // WM_NCCREATE hands the new window to this object (window_).
-  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), x, y, p.width, p.height,
-                            nullptr, this)) {
+  if (!CreateWindowWithText(0, kDefaultClass, p.title, WindowStyle(p), place.left, place.top,
+                            place.right - place.left, place.bottom - place.top, nullptr, this)) {
     return false;
   }
+  // Made for the system DPI; the monitor it shows on can have another (Windows 8.1 and later,
+  // once the scale was changed after signing in).
+  const int shown = WindowDpi(Handle());
+  if (shown != dpi_) {
+    dpi_ = shown;
+    place = Placement();
+    SetWindowPos(Handle(), nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const int width = place.right - place.left, height = place.bottom - place.top;
   RECT r{};
-  if (GetWindowRect(Handle(), &r) &&
-      (r.right - r.left != p.width || r.bottom - r.top != p.height)) {
-    SetWindowPos(Handle(), nullptr, 0, 0, p.width, p.height,
+  if (GetWindowRect(Handle(), &r) && (r.right - r.left != width || r.bottom - r.top != height)) {
+    SetWindowPos(Handle(), nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  bigIcon_ = LoadProgramIcon(kBigIconSize);
-  smallIcon_ = LoadProgramIcon(kSmallIconSize);
-  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  SetIcons();
   return true;
+}
+
+// The program icon at the sizes for dpi_; the icons shown before are released once replaced.
+void RuntimeWindow::SetIcons() {
+  UniqueIcon big = LoadProgramIcon(IconSize(SM_CXICON, kBigIconSize, dpi_));
+  UniqueIcon small = LoadProgramIcon(IconSize(SM_CXSMICON, kSmallIconSize, dpi_));
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  bigIcon_ = std::move(big);
+  smallIcon_ = std::move(small);
 }
 
 bool RuntimeWindow::CreateComponents() {
@@ -112,11 +157,40 @@ bool RuntimeWindow::CreateComponents() {
     const ComponentDesign& d = design_.components[i];
     const ComponentType* type = FindType(program_, d.typeCode);
     if (!type || !type->create) return false;
-    CreatedComponent made = type->create(design_.windowId, d, Handle(), this);
+    CreatedComponent made = type->create(design_.windowId, AtDpi(d, dpi_), Handle(), this);
     if (!made.component) return false;
     parts_.push_back({std::move(made.component), made.control, type->notify, &d});
   }
+  font_ = GuiFontForDpi(dpi_);
+  if (font_) PlaceComponents();  // the controls show the stock font unless told another
   return true;
+}
+
+// The controls at their design's place and size scaled to dpi_, in the default GUI font for it.
+void RuntimeWindow::PlaceComponents() {
+  const HFONT font = font_ ? font_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (const Part& part : parts_) {
+    if (!part.control) continue;
+    const ComponentDesign placed = AtDpi(*part.design, dpi_);
+    MoveWindow(part.control, placed.left, placed.top, placed.width, placed.height, TRUE);
+    SendMessageW(part.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+// Moved to a monitor of another scale (or the scale changed): the system's suggested rectangle,
+// and everything sized by the DPI made again for the new one. The picture follows the new client
+// size at the next paint, decoded again for it.
+void RuntimeWindow::OnDpiChanged(int dpi, const RECT& suggested) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  UniqueFont previous = std::move(font_);  // deleted once no control shows it
+  font_ = GuiFontForDpi(dpi_);
+  PlaceComponents();
+  previous.reset();
+  SetIcons();
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void RuntimeWindow::Show() {
@@ -145,6 +219,7 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_ERASEBKGND: return 1;  // painting covers the whole client area
     case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp)); return 0;
+    case WM_DPICHANGED: OnDpiChanged(LOWORD(wp), *reinterpret_cast<const RECT*>(lp)); return 0;
     case WM_SETFOCUS: OnSetFocus(); return 0;
     case WM_ACTIVATE: OnActivate(wp); break;
     case WM_ENABLE:
@@ -166,8 +241,8 @@ LRESULT RuntimeWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // smaller screen, so the cap is raised to it.
 void RuntimeWindow::OnGetMinMaxInfo(MINMAXINFO* info) const {
   const WindowProperties& p = design_.properties;
-  info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, p.width);
-  info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, p.height);
+  info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, ScaleForDpi(p.width, dpi_));
+  info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, ScaleForDpi(p.height, dpi_));
 }
 
 void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
@@ -181,12 +256,14 @@ void RuntimeWindow::FillBackground(HDC dc, const RECT& area) const {
 }
 
 // The picture is decoded and stretched while the window is being made, for the client area that
-// the design's outer size leaves inside the frame of its style.
+// the design's outer size at dpi_ leaves inside the frame of its style. Where the window's DPI
+// turns out another, the first paint makes the picture again for the actual client area.
 void RuntimeWindow::StartPicture() {
   const WindowProperties& p = design_.properties;
   if (p.pictureResource == 0) return;
   const ImageData picture = FindImageData(p.pictureResource);
-  pictureWorker_.Start(picture.bytes, picture.size, p.width, p.height, WindowStyle(p));
+  pictureWorker_.Start(picture.bytes, picture.size, ScaleForDpi(p.width, dpi_),
+                       ScaleForDpi(p.height, dpi_), WindowStyle(p), dpi_);
 }
 
 void RuntimeWindow::OnPaint() {
@@ -308,6 +385,7 @@ void RuntimeWindow::OnNcDestroy() {
   lastFocus_ = nullptr;
   pictureWorker_.Abandon();  // a worker still running ends first
   stretched_ = StretchedCopy();
+  font_.reset();
   smallIcon_.reset();
   bigIcon_.reset();
   if (destroyed_) destroyed_();

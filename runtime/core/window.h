@@ -14,6 +14,7 @@
 #include "runtime/core/design_check.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/program_header.h"
+#include "runtime/core/scaling.h"
 #include "runtime/win32/handles.h"
 
 namespace rt {
@@ -54,6 +55,7 @@ class RuntimeWindow final : public EventSink, public Component {
 
   RuntimeWindow(const ProgramHeader& program, const WindowDesign& design,
                 DestroyedCallback destroyed);
+  RECT Placement() const;
   bool Build();
   bool CreateComponents();
   void Show();
@@ -61,6 +63,9 @@ class RuntimeWindow final : public EventSink, public Component {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp);
   void StartPicture();
+  void SetIcons();
+  void PlaceComponents();
+  void OnDpiChanged(int dpi, const RECT& suggested);
   void OnPaint();
   void OnGetMinMaxInfo(MINMAXINFO* info) const;
   void OnSetFocus();
@@ -77,8 +82,11 @@ class RuntimeWindow final : public EventSink, public Component {
   const ProgramHeader& program_;
   const WindowDesign& design_;
   DestroyedCallback destroyed_;
+  // The design's sizes are pixels at 96 DPI; the window shows them scaled to its monitor's DPI.
+  int dpi_ = kDesignDpi;
   UniqueIcon bigIcon_;  // released after the window that shows them
   UniqueIcon smallIcon_;
+  UniqueFont font_;  // the controls' font at dpi_; null where the stock font is it
   UniqueWindow window_;
   std::vector<Part> parts_;
   PictureWorker pictureWorker_;  // started at loading, taken by the first paint

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -126,8 +127,8 @@ TEST(Window, FocusComesBackToTheButtonAfterDeactivation) {
 // screenshot with.
 driver::Image ExpectedPicture(int width, int height) {
   driver::Image out(width, height);
-  const std::vector<uint32_t> pixels =
-      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
+  const std::vector<uint32_t> pixels = support::StretchedPixels(
+      {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   if (pixels.empty()) {
     ADD_FAILURE() << "the background picture does not decode";
     return out;
@@ -185,6 +186,113 @@ TEST(Geometry, CentredWithTruncationAndNotMovedOntoTheScreen) {
   const driver::Image shot = ScreenWhenPainted(r.window);
   EXPECT_TRUE(shot.SaveBmp(
       driver::ScreenshotPath("window-" + std::to_string(sw) + "x" + std::to_string(sh) + ".bmp")));
+  CloseAndExpectExitZero(r);
+}
+
+// ---- At the display's DPI ------------------------------------------------------------------
+// Run at 96 with the rest, and on benches of 120, 144 and 192 DPI. Under Wine this process runs
+// at the same DPI as the installer, which Wine gives both as the screen's LOGPIXELSX.
+
+int ScreenDpi() {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  return GetDeviceCaps(screen.get(), LOGPIXELSX);
+}
+
+// A design size at `dpi`, by the system's own MulDiv.
+int AtDpi(int value, int dpi) { return MulDiv(value, dpi, 96); }
+
+// The outer size, the place by the centring rule, the client area inside the system's frame,
+// the button's rectangle and the styles: the design's, scaled.
+TEST(Dpi, WindowAndButtonAreTheDesignScaled) {
+  const int dpi = ScreenDpi();
+  const int width = AtDpi(804, dpi), height = AtDpi(618, dpi);
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
+  SCOPED_TRACE(testing::Message() << dpi << " DPI");
+  EXPECT_EQ(w.rect.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+  EXPECT_EQ(w.rect.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  EXPECT_EQ(w.rect.right - w.rect.left, width);
+  EXPECT_EQ(w.rect.bottom - w.rect.top, height);
+  RECT frame{};
+  ASSERT_TRUE(AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0));
+  EXPECT_EQ(w.client.right, width - (frame.right - frame.left));
+  EXPECT_EQ(w.client.bottom, height - (frame.bottom - frame.top));
+  EXPECT_EQ(w.style & ~(WS_VISIBLE | WS_CLIPSIBLINGS), kWindowStyle);
+  ASSERT_TRUE(r.button);
+  const std::vector<driver::ChildInfo> kids = driver::Children(r.window);
+  ASSERT_FALSE(kids.empty());
+  const driver::ChildInfo& button = kids[0];
+  EXPECT_EQ(button.rect.left, AtDpi(704, dpi));
+  EXPECT_EQ(button.rect.top, AtDpi(536, dpi));
+  EXPECT_EQ(button.rect.right - button.rect.left, AtDpi(56, dpi));
+  EXPECT_EQ(button.rect.bottom - button.rect.top, AtDpi(40, dpi));
+  EXPECT_LE(button.rect.bottom, w.client.bottom);
+  EXPECT_EQ(button.style & ~WS_VISIBLE, kButtonStyle);
+  CloseAndExpectExitZero(r);
+}
+
+// The client area beside the whole picture decoded at full size and stretched straight onto it,
+// the button left out: within the bound that decoding at the shown size keeps (mean difference
+// at most 0.5 per channel, at least 98.5 % of the pixels within 8), and sharp where the picture
+// has detail. The picture is mostly an even field, which a decode too small for the area passes
+// on the whole; its edges (the lettering, the disc's rim) show it: there the mean difference
+// stays at most 15 (10.6 to 12.3 decoded as the window does at 96 to 192 DPI, 18.7 at 192 from
+// the 96-DPI decode scale).
+TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
+  const int dpi = ScreenDpi();
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window);
+  const driver::WindowInfo w = driver::ReadWindow(r.window);
+  const int width = w.client.right, height = w.client.bottom;
+  const std::vector<uint32_t> expected = support::StretchedPixels(
+      {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
+  ASSERT_EQ(expected.size(), size_t(width) * height);
+  const driver::Image screen = ScreenWhenPainted(r.window);
+  ASSERT_FALSE(screen.empty());
+  EXPECT_TRUE(screen.SaveBmp(driver::ScreenshotPath("window-" + std::to_string(dpi) + "dpi.bmp")));
+  const driver::Image shot = driver::CaptureClient(r.window);
+  ASSERT_EQ(shot.width(), width);
+  ASSERT_EQ(shot.height(), height);
+  const RECT button = driver::Children(r.window).at(0).rect;
+  auto channel = [&](int x, int y, int c) {
+    return int((expected[size_t(y) * width + x] >> (8 * c)) & 0xFF);  // c: 0 blue, 1 green, 2 red
+  };
+  auto luma = [&](int x, int y) {  // 3 R + 6 G + B
+    return 3 * channel(x, y, 2) + 6 * channel(x, y, 1) + channel(x, y, 0);
+  };
+  constexpr int kEdge = 100;  // luma change across two pixels, either way
+  double sum[3] = {}, edgeSum = 0;
+  size_t compared = 0, within = 0, edges = 0;
+  for (int y = 1; y + 1 < height; ++y) {
+    for (int x = 1; x + 1 < width; ++x) {
+      if (x >= button.left - 2 && x < button.right + 2 && y >= button.top - 2 &&
+          y < button.bottom + 2) {
+        continue;
+      }
+      const driver::Rgb got = shot.Pixel(x, y);
+      const int d[3] = {std::abs(got.b - channel(x, y, 0)), std::abs(got.g - channel(x, y, 1)),
+                        std::abs(got.r - channel(x, y, 2))};
+      for (int c = 0; c < 3; ++c) sum[c] += d[c];
+      within += d[0] <= 8 && d[1] <= 8 && d[2] <= 8;
+      ++compared;
+      if (std::abs(luma(x + 1, y) - luma(x - 1, y)) + std::abs(luma(x, y + 1) - luma(x, y - 1)) >=
+          kEdge) {
+        edgeSum += (d[0] + d[1] + d[2]) / 3.0;
+        ++edges;
+      }
+    }
+  }
+  const double n = double(compared), share = 100.0 * double(within) / n;
+  const double edgeMean = edges ? edgeSum / double(edges) : 0;
+  std::printf(
+      "%d DPI, client %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% within 8; "
+      "%zu edge pixels, mean difference %.2f\n",
+      dpi, width, height, sum[0] / n, sum[1] / n, sum[2] / n, share, edges, edgeMean);
+  for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c << " at " << dpi;
+  EXPECT_GE(share, 98.5) << dpi << " DPI";
+  EXPECT_GT(edges, size_t(width) * height / 100) << dpi << " DPI";
+  EXPECT_LE(edgeMean, 15.0) << dpi << " DPI";
   CloseAndExpectExitZero(r);
 }
 

@@ -112,6 +112,125 @@ TEST_F(Machinery, ButtonFontAndComponentsAreRegistered) {
   EXPECT_EQ(window->TypeCode(), rt::kWindowTypeCode);
 }
 
+// ---- The display's DPI ------------------------------------------------------------------------
+
+int ScreenDpi() {
+  const rt::UniqueScreenDc screen(GetDC(nullptr));
+  return GetDeviceCaps(screen.get(), LOGPIXELSX);
+}
+
+// The GDI objects this process holds. Windows counts them (GetGuiResources); Wine's count is a
+// stub that answers 0, but it finds any live object of its per-process table by the table index
+// alone (a handle's low word, with no high word), so there the live indices are counted.
+int GdiObjects() {
+  const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (counted) return int(counted);
+  int live = 0;
+  for (ULONG_PTR index = 1; index < 0x10000; ++index) {
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) ++live;
+  }
+  return live;
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+             &font);
+  return font;
+}
+
+int IconSize(HWND window, WPARAM which) {
+  HICON shown = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+  ICONINFO info{};
+  if (!shown || !GetIconInfo(shown, &info)) return 0;
+  const rt::UniqueBitmap colour(info.hbmColor), mask(info.hbmMask);
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof bm, &bm);
+  return bm.bmWidth == bm.bmHeight ? bm.bmWidth : -1;
+}
+
+// The button's font and the window's icons as the window shows them at `dpi`, this process's
+// system DPI being `systemDpi`: at 96 the stock default GUI font and icons of 32 and 16; elsewhere
+// that font's face with its height scaled from the system DPI, and the icons scaled.
+void ExpectFontAndIconsAt(HWND window, HWND button, int dpi, int systemDpi) {
+  SCOPED_TRACE(testing::Message() << dpi << " DPI");
+  HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+  LOGFONTW stockFont{};
+  ASSERT_TRUE(GetObjectW(stock, sizeof stockFont, &stockFont));
+  if (dpi == 96) {
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)), stock);
+  }
+  const LOGFONTW font = FontOf(button);
+  EXPECT_EQ(font.lfHeight, MulDiv(stockFont.lfHeight, dpi, systemDpi));
+  EXPECT_EQ(std::wstring(font.lfFaceName), std::wstring(stockFont.lfFaceName));
+  EXPECT_EQ(IconSize(window, ICON_BIG), MulDiv(32, dpi, 96));
+  EXPECT_EQ(IconSize(window, ICON_SMALL), MulDiv(16, dpi, 96));
+}
+
+TEST_F(Machinery, FontAndIconsForTheScreensDpi) {
+  ExpectFontAndIconsAt(window_, button_, ScreenDpi(), ScreenDpi());
+}
+
+// A move to a monitor of 144 DPI and back, as WM_DPICHANGED tells it: the suggested rectangle
+// taken, the button, its font and the icons made for the new DPI, the picture painted for the new
+// client area; back at 96 everything as before, and no GDI object more than before.
+TEST_F(Machinery, DpiChangeThereAndBackLeavesNothingBehind) {
+  const int systemDpi = ScreenDpi();
+  ASSERT_EQ(systemDpi, 96) << "the bench of this test runs at 96 DPI";
+  UpdateWindow(window_);  // the first paint has taken the picture
+  RECT start{};
+  ASSERT_TRUE(GetWindowRect(window_, &start));
+  const int before = GdiObjects();
+  EXPECT_GT(before, 0);
+  for (int dpi : {144, 96}) {
+    SCOPED_TRACE(testing::Message() << "to " << dpi << " DPI");
+    RECT suggested{start.left, start.top, start.left + MulDiv(804, dpi, 96),
+                   start.top + MulDiv(618, dpi, 96)};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    UpdateWindow(window_);
+    RECT now{};
+    ASSERT_TRUE(GetWindowRect(window_, &now));
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    RECT button{};
+    ASSERT_TRUE(GetWindowRect(button_, &button));
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(button.left, MulDiv(704, dpi, 96));
+    EXPECT_EQ(button.top, MulDiv(536, dpi, 96));
+    EXPECT_EQ(button.right - button.left, MulDiv(56, dpi, 96));
+    EXPECT_EQ(button.bottom - button.top, MulDiv(40, dpi, 96));
+    ExpectFontAndIconsAt(window_, button_, dpi, systemDpi);
+
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window_, &client));
+    const int width = client.right, height = client.bottom;
+    const std::vector<uint32_t> expected = support::StretchedPixels(
+        {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
+    ASSERT_EQ(expected.size(), size_t(width) * height);
+    driver::Image shot;
+    auto painted = [&] {
+      // Wine puts what a window painted on the screen while its thread takes messages.
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      shot = driver::CaptureClient(window_);
+      if (shot.width() != width || shot.height() != height) return false;
+      int off = 0;
+      for (int y = 5; y < height; y += 37) {
+        for (int x = 5; x < width; x += 41) {
+          if (x >= button.left - 2 && y >= button.top - 2) continue;
+          const uint32_t want = expected[size_t(y) * width + x];
+          const driver::Rgb got = shot.Pixel(x, y);
+          const driver::Rgb w{uint8_t(want >> 16), uint8_t(want >> 8), uint8_t(want)};
+          if (!driver::CloseTo(got, w, 8)) ++off;
+        }
+      }
+      return off == 0;
+    };
+    EXPECT_TRUE(driver::WaitUntil(painted, driver::kDefaultTimeoutMs, "the picture repainted"));
+  }
+  EXPECT_EQ(GdiObjects(), before);
+}
+
 TEST_F(Machinery, EachClickRunsTheBoundRoutineOnce) {
   SendMessageW(button_, BM_CLICK, 0, 0);
   EXPECT_EQ(g_clicks, 1);
@@ -332,8 +451,8 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheAveragedPicture) {
   const int width = client.right, height = client.bottom;
   const rt::UniqueScreenDc screen(GetDC(nullptr));
   ASSERT_GT(GetDeviceCaps(screen.get(), BITSPIXEL), 16) << "the bench's screen picks HALFTONE";
-  const rt::Picture shown =
-      rt::Picture::Decode(res::BackgroundPicture().bytes, res::BackgroundPicture().size, width, height);
+  const rt::Picture shown = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                                res::BackgroundPicture().size, width, height);
   ASSERT_FALSE(shown.empty());
   const int eighths =
       rt::DecodeEighths(support::kArtworkWidth, support::kArtworkHeight, width, height);
@@ -348,8 +467,8 @@ TEST_F(Machinery, PictureDecodedAtTheShownSizeKeepsToTheAveragedPicture) {
 
   rt::StretchedCopy copy(res::BackgroundPicture().bytes, res::BackgroundPicture().size);
   const std::vector<uint32_t> painted = Painted(copy, width, height);
-  const std::vector<uint32_t> expected =
-      support::StretchedPixels({res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
+  const std::vector<uint32_t> expected = support::StretchedPixels(
+      {res::BackgroundPicture().bytes, res::BackgroundPicture().size}, width, height);
   ASSERT_EQ(painted.size(), size_t(width) * height);
   for (const support::ArtworkPoint& p : support::kArtworkPoints) {
     const int x = p.x * width / support::kArtworkWidth, y = p.y * height / support::kArtworkHeight;

@@ -165,4 +165,31 @@ TEST_F(ArtIcon, ManifestAsksForAdministratorAndNoVisualStyles) {
   EXPECT_EQ(ResourceNames(module_.get(), RT_MANIFEST), std::vector<std::string>{"#1"});
 }
 
+// Wine takes every program as per-monitor aware, whatever its manifest says, so what Windows
+// reads is checked as text: per-monitor awareness, V2 first, for Windows 10 1607 and later
+// (dpiAwareness), and per-monitor for Windows 8.1 with plain awareness before it (dpiAware),
+// each element in its own namespace inside the asm.v3 application settings.
+TEST_F(ArtIcon, ManifestDeclaresPerMonitorDpiAwareness) {
+  HRSRC found = FindResourceA(module_.get(), MAKEINTRESOURCEA(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  HGLOBAL loaded = LoadResource(module_.get(), found);  // not owned
+  const std::string text(static_cast<const char*>(LockResource(loaded)),
+                         SizeofResource(module_.get(), found));
+  const char* const inOrder[] = {
+      "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">",
+      "<windowsSettings>",
+      "<dpiAware "
+      "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
+      "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+      "PerMonitorV2, PerMonitor</dpiAwareness>",
+      "</windowsSettings>",
+      "</application>",
+  };
+  size_t at = 0;
+  for (const char* part : inOrder) {
+    at = text.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << text;
+  }
+}
+
 }  // namespace
