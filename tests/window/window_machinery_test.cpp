@@ -214,17 +214,28 @@ TEST_F(Machinery, DpiChangeThereAndBackLeavesNothingBehind) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
       shot = driver::CaptureClient(window_);
       if (shot.width() != width || shot.height() != height) return false;
-      int off = 0;
+      // Against the averaged picture: the flat parts within 8 (the lettering's edges, where
+      // HALFTONE and an average part most, may miss in one sample of fifty), and the artwork's
+      // known colours where they belong at this size.
+      int off = 0, sampled = 0;
       for (int y = 5; y < height; y += 37) {
         for (int x = 5; x < width; x += 41) {
           if (x >= button.left - 2 && y >= button.top - 2) continue;
           const uint32_t want = expected[size_t(y) * width + x];
-          const driver::Rgb got = shot.Pixel(x, y);
           const driver::Rgb w{uint8_t(want >> 16), uint8_t(want >> 8), uint8_t(want)};
-          if (!driver::CloseTo(got, w, 8)) ++off;
+          off += !driver::CloseTo(shot.Pixel(x, y), w, 8);
+          ++sampled;
         }
       }
-      return off == 0;
+      for (const support::ArtworkPoint& p : support::kArtworkPoints) {
+        const int x = p.x * width / support::kArtworkWidth,
+                  y = p.y * height / support::kArtworkHeight;
+        if (!driver::CloseTo(shot.Pixel(x, y), driver::Rgb{p.r, p.g, p.b},
+                             support::kArtworkTolerance)) {
+          return false;
+        }
+      }
+      return off * 50 <= sampled;
     };
     EXPECT_TRUE(driver::WaitUntil(painted, driver::kDefaultTimeoutMs, "the picture repainted"));
   }
