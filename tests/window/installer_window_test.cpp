@@ -232,13 +232,13 @@ TEST(Dpi, WindowAndButtonAreTheDesignScaled) {
   CloseAndExpectExitZero(r);
 }
 
-// The client area beside the whole picture decoded at full size and stretched straight onto it,
+// The client area beside the whole picture averaged straight onto it (the tests' own reference),
 // the button left out: within the bound that decoding at the shown size keeps (mean difference
 // at most 0.5 per channel, at least 98.5 % of the pixels within 8), and sharp where the picture
 // has detail. The picture is mostly an even field, which a decode too small for the area passes
-// on the whole; its edges (the lettering, the disc's rim) show it: there the mean difference
-// stays at most 15 (10.6 to 12.3 decoded as the window does at 96 to 192 DPI, 18.7 at 192 from
-// the 96-DPI decode scale).
+// on the whole; its edges (the lettering, the disc's rim) show it: there the paint keeps the
+// reference's contrast (1.003 to 1.008 as the window decodes at 120 to 192 DPI; from the 96-DPI
+// decode scale 0.980, 0.972 and 0.930) and the mean difference stays at most 15.
 TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
   const int dpi = ScreenDpi();
   Running r = Start(kInstaller);
@@ -261,8 +261,12 @@ TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
   auto luma = [&](int x, int y) {  // 3 R + 6 G + B
     return 3 * channel(x, y, 2) + 6 * channel(x, y, 1) + channel(x, y, 0);
   };
+  auto shotLuma = [&](int x, int y) {
+    const driver::Rgb p = shot.Pixel(x, y);
+    return 3 * p.r + 6 * p.g + p.b;
+  };
   constexpr int kEdge = 100;  // luma change across two pixels, either way
-  double sum[3] = {}, edgeSum = 0;
+  double sum[3] = {}, edgeSum = 0, wantedContrast = 0, shownContrast = 0;
   size_t compared = 0, within = 0, edges = 0;
   for (int y = 1; y + 1 < height; ++y) {
     for (int x = 1; x + 1 < width; ++x) {
@@ -276,10 +280,14 @@ TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
       for (int c = 0; c < 3; ++c) sum[c] += d[c];
       within += d[0] <= 8 && d[1] <= 8 && d[2] <= 8;
       ++compared;
-      if (std::abs(luma(x + 1, y) - luma(x - 1, y)) + std::abs(luma(x, y + 1) - luma(x, y - 1)) >=
-          kEdge) {
+      const int contrast =
+          std::abs(luma(x + 1, y) - luma(x - 1, y)) + std::abs(luma(x, y + 1) - luma(x, y - 1));
+      if (contrast >= kEdge) {
         edgeSum += (d[0] + d[1] + d[2]) / 3.0;
         ++edges;
+        wantedContrast += contrast;
+        shownContrast += std::abs(shotLuma(x + 1, y) - shotLuma(x - 1, y)) +
+                         std::abs(shotLuma(x, y + 1) - shotLuma(x, y - 1));
       }
     }
   }
@@ -287,12 +295,14 @@ TEST(Dpi, PictureKeepsToTheFullDecodeStretchedToTheClientArea) {
   const double edgeMean = edges ? edgeSum / double(edges) : 0;
   std::printf(
       "%d DPI, client %dx%d: mean difference B %.3f G %.3f R %.3f, %.2f %% within 8; "
-      "%zu edge pixels, mean difference %.2f\n",
-      dpi, width, height, sum[0] / n, sum[1] / n, sum[2] / n, share, edges, edgeMean);
+      "%zu edge pixels, mean difference %.2f, contrast kept %.3f\n",
+      dpi, width, height, sum[0] / n, sum[1] / n, sum[2] / n, share, edges, edgeMean,
+      wantedContrast > 0 ? shownContrast / wantedContrast : 0);
   for (int c = 0; c < 3; ++c) EXPECT_LE(sum[c] / n, 0.5) << "channel " << c << " at " << dpi;
   EXPECT_GE(share, 98.5) << dpi << " DPI";
   EXPECT_GT(edges, size_t(width) * height / 100) << dpi << " DPI";
   EXPECT_LE(edgeMean, 15.0) << dpi << " DPI";
+  EXPECT_GE(wantedContrast > 0 ? shownContrast / wantedContrast : 0, 0.99) << dpi << " DPI";
   CloseAndExpectExitZero(r);
 }
 
