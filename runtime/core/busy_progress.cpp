@@ -6,6 +6,7 @@
 
 #include "runtime/core/component.h"
 #include "runtime/core/core_types.h"
+#include "runtime/core/scaling.h"
 #include "runtime/core/window.h"
 #include "runtime/win32/windowing.h"
 
@@ -28,19 +29,20 @@ void DropQueued(UINT first, UINT last) {
 
 // The bar's place: along the lower edge of the client area, ending short of any visible control
 // that reaches into its band.
-RECT BarPlace(HWND window) {
+RECT BarPlace(HWND window, int dpi) {
+  const int margin = ScaleForDpi(kProgressBarMargin, dpi);
+  const int height = ScaleForDpi(kProgressBarHeight, dpi);
   RECT client{};
   GetClientRect(window, &client);
-  RECT place{client.left + kProgressBarMargin,
-             client.bottom - kProgressBarMargin - kProgressBarHeight,
-             client.right - kProgressBarMargin, client.bottom - kProgressBarMargin};
+  RECT place{client.left + margin, client.bottom - margin - height, client.right - margin,
+             client.bottom - margin};
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     RECT r{};
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     if (r.bottom > place.top && r.top < place.bottom && r.left > place.left) {
-      place.right = std::min<LONG>(place.right, r.left - kProgressBarMargin);
+      place.right = std::min<LONG>(place.right, r.left - margin);
     }
   }
   return place;
@@ -48,8 +50,9 @@ RECT BarPlace(HWND window) {
 
 }  // namespace
 
-void BusyProgress::Begin(HWND window) {
+void BusyProgress::Begin(HWND window, int dpi) {
   window_ = window;
+  dpi_ = dpi;
   start_ = GetTickCount();
 }
 
@@ -65,7 +68,7 @@ void BusyProgress::Report(int32_t percent) {
   KeepLive();
 }
 
-void BusyProgress::ShowBar() { bar_.reset(CreateProgressBar(window_, BarPlace(window_))); }
+void BusyProgress::ShowBar() { bar_.reset(CreateProgressBar(window_, BarPlace(window_, dpi_))); }
 
 // PeekMessage answers the messages sent to the thread's windows. Windows takes a window whose
 // thread has not called it for 5 seconds for not responding and ghosts it, offering the user to

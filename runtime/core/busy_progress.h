@@ -17,15 +17,15 @@ namespace rt {
 // processes no message until it ends.
 inline constexpr DWORD kShowAfterMs = 500;
 
-// The progress bar's place: this high, this far from the client area's edges and from a control
-// that reaches into its band.
+// The progress bar's place at 96 DPI, scaled with the window's DPI: this high, this far from the
+// client area's edges and from a control that reaches into its band.
 inline constexpr int kProgressBarHeight = 16;
 inline constexpr int kProgressBarMargin = 8;
 
 class BusyProgress {
  public:
-  // A routine of `window` starts: the clock runs from now.
-  void Begin(HWND window);
+  // A routine of `window`, drawn at `dpi`, starts: the clock runs from now.
+  void Begin(HWND window, int dpi);
   // It has ended, or a modal box has taken over (the box disables the window and keeps it
   // painted with its own loop): the bar goes.
   void End();
@@ -38,6 +38,7 @@ class BusyProgress {
   void KeepLive();
 
   HWND window_ = nullptr;  // not owned: the window whose routine runs
+  int dpi_ = 0;
   DWORD start_ = 0;
   UniqueWindow bar_;
 };

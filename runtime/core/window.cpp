@@ -359,7 +359,7 @@ void RuntimeWindow::Dispatch(const Component& source, int event, int argc, const
     const EventBinding& b = design_.bindings[i];
     if (b.componentId == source.ComponentId() && b.event == event) {
       const bool outermost = !busy_.Running();  // events raised by a running routine run inside
-      if (outermost) busy_.Begin(Handle());
+      if (outermost) busy_.Begin(Handle(), dpi_);
       program_.routines[b.routine](result, argc, args);
       if (outermost) busy_.End();
       return;

@@ -574,10 +574,12 @@ TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
   ASSERT_EQ(bars.size(), 1u);
   const driver::WindowInfo w = driver::ReadWindow(r.window);
   const RECT bar = bars[0].rect;
-  EXPECT_EQ(bar.bottom, w.client.bottom - rt::kProgressBarMargin);
-  EXPECT_EQ(bar.bottom - bar.top, rt::kProgressBarHeight);
-  EXPECT_EQ(bar.left, rt::kProgressBarMargin);
-  EXPECT_LT(bar.right, kButtonRect.left);  // short of the button, which reaches into its band
+  const int dpi = ScreenDpi();
+  EXPECT_EQ(bar.bottom, w.client.bottom - AtDpi(rt::kProgressBarMargin, dpi));
+  EXPECT_EQ(bar.bottom - bar.top, AtDpi(rt::kProgressBarHeight, dpi));
+  EXPECT_EQ(bar.left, AtDpi(rt::kProgressBarMargin, dpi));
+  // Short of the button, which reaches into its band.
+  EXPECT_LT(bar.right, AtDpi(kButtonRect.left, dpi));
 
   std::vector<LRESULT> positions;
   size_t next = 0;
