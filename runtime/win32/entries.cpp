@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/win32/nt_file.h"
 #include "runtime/win32/system_function.h"
 #include "runtime/win32/text.h"
 
@@ -33,29 +34,6 @@ OsResult Outcome(BOOL ok) { return {ok != FALSE, ok ? 0u : static_cast<uint32_t>
 
 constexpr OsResult kNotGbk{false, ERROR_NO_UNICODE_TRANSLATION};
 
-// ntdll is in every process from its start; the image imports only KnownDLLs, so its calls are
-// looked up.
-struct NtCalls {
-  decltype(&NtCreateFile) createFile;
-  decltype(&NtSetInformationFile) setInformation;
-  decltype(&RtlNtStatusToDosError) toDosError;
-};
-
-const NtCalls& Nt() {
-  static const NtCalls calls{
-      SystemFunction<decltype(&NtCreateFile)>(L"ntdll.dll", "NtCreateFile"),
-      SystemFunction<decltype(&NtSetInformationFile)>(L"ntdll.dll", "NtSetInformationFile"),
-      SystemFunction<decltype(&RtlNtStatusToDosError)>(L"ntdll.dll", "RtlNtStatusToDosError")};
-  return calls;
-}
-
-bool HaveNt() { return Nt().createFile && Nt().setInformation && Nt().toDosError; }
-
-OsResult FromStatus(NTSTATUS status) {
-  if (status >= 0) return {true, 0};
-  return {false, static_cast<uint32_t>(Nt().toDosError(status))};
-}
-
 // Listing (FILE_READ_DATA on a file), attributes, owner and deletion take part in sharing.
 constexpr ACCESS_MASK kHoldAccess =
     FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE | SYNCHRONIZE;
@@ -64,26 +42,13 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr ULONG kOpenOptions =
     FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
 
-OsResult OpenRelative(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG share,
-                      ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd,
-                      UniqueHandle* out) {
-  if (!HaveNt()) return {false, ERROR_PROC_NOT_FOUND};
+// `name` (GBK) relative to the held `parent`.
+OsResult OpenNamed(HANDLE parent, std::string_view name, ACCESS_MASK access, ULONG share,
+                   ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd, UniqueHandle* out) {
   const std::optional<WideText> wide = WideName(name);
   if (!wide || wide->size() == 0) return kNotGbk;
-  UNICODE_STRING unicode;
-  unicode.Buffer = const_cast<wchar_t*>(wide->c_str());  // only read
-  unicode.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
-  unicode.MaximumLength = unicode.Length;
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, parent, sd);
-  IO_STATUS_BLOCK io{};
-  HANDLE opened = nullptr;
-  const NTSTATUS status =
-      Nt().createFile(&opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                      disposition, options, nullptr, 0);
-  if (status < 0) return FromStatus(status);
-  out->reset(opened);
-  return {true, 0};
+  return OpenRelative(parent, {wide->c_str(), wide->size()}, access, share, disposition, options,
+                      FILE_ATTRIBUTE_NORMAL, sd, out);
 }
 
 }  // namespace
@@ -101,28 +66,27 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
   HANDLE p = parent.handle_.get();
   switch (use) {
     case Use::kHold:
-      return OpenRelative(p, name, kHoldAccess, kShareReadWrite, FILE_OPEN, kOpenOptions, nullptr,
-                          &out->handle_);
+      return OpenNamed(p, name, kHoldAccess, kShareReadWrite, FILE_OPEN, kOpenOptions, nullptr,
+                       &out->handle_);
     case Use::kProbe: {
       // Writing (adding a file, for a folder) and deleting; a read-only file refuses writing,
       // so for it reading and deleting stand in, which conflict with the same holders.
-      const OsResult probed = OpenRelative(p, name, FILE_WRITE_DATA | DELETE | SYNCHRONIZE, 0,
-                                           FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
+      const OsResult probed = OpenNamed(p, name, FILE_WRITE_DATA | DELETE | SYNCHRONIZE, 0,
+                                        FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
       if (probed.ok || probed.error != ERROR_ACCESS_DENIED) return probed;
-      return OpenRelative(p, name, FILE_READ_DATA | DELETE | SYNCHRONIZE, 0, FILE_OPEN,
-                          kOpenOptions, nullptr, &out->handle_);
+      return OpenNamed(p, name, FILE_READ_DATA | DELETE | SYNCHRONIZE, 0, FILE_OPEN, kOpenOptions,
+                       nullptr, &out->handle_);
     }
     case Use::kRemove: {
       constexpr ACCESS_MASK kRemoveAccess =
           FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE;
-      const OsResult opened =
-          OpenRelative(p, name, kRemoveAccess | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN,
-                       kOpenOptions, nullptr, &out->handle_);
+      const OsResult opened = OpenNamed(p, name, kRemoveAccess | FILE_WRITE_ATTRIBUTES, kShareAll,
+                                        FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
       // Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but clears
       // the attribute through a handle without it.
       if (opened.ok || opened.error != ERROR_ACCESS_DENIED) return opened;
-      return OpenRelative(p, name, kRemoveAccess, kShareAll, FILE_OPEN, kOpenOptions, nullptr,
-                          &out->handle_);
+      return OpenNamed(p, name, kRemoveAccess, kShareAll, FILE_OPEN, kOpenOptions, nullptr,
+                       &out->handle_);
     }
   }
   return {false, ERROR_INVALID_PARAMETER};
@@ -133,8 +97,8 @@ OsResult Entry::CreateFolder(const Entry& parent, std::string_view name, Protect
   const UniqueLocal sd = DescriptorFor(protection);
   if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
   // Without delete access of its own, so that others may still open it as held folders do.
-  return OpenRelative(parent.handle_.get(), name, kHoldAccess & ~DELETE, kShareReadWrite,
-                      FILE_CREATE, kOpenOptions | FILE_DIRECTORY_FILE, sd.get(), &out->handle_);
+  return OpenNamed(parent.handle_.get(), name, kHoldAccess & ~DELETE, kShareReadWrite, FILE_CREATE,
+                   kOpenOptions | FILE_DIRECTORY_FILE, sd.get(), &out->handle_);
 }
 
 OsResult Entry::List(std::vector<Listed>* out) const {
@@ -175,7 +139,6 @@ std::optional<Standing> Entry::Query() const {
 }
 
 OsResult Entry::MoveTo(const Entry& parent, std::string_view name) {
-  if (!HaveNt()) return {false, ERROR_PROC_NOT_FOUND};
   const std::optional<WideText> wide = WideName(name);
   if (!wide || wide->size() == 0) return kNotGbk;
   const std::size_t bytes = wide->size() * sizeof(wchar_t);
@@ -185,9 +148,8 @@ OsResult Entry::MoveTo(const Entry& parent, std::string_view name) {
   rename->RootDirectory = parent.handle_.get();
   rename->FileNameLength = static_cast<ULONG>(bytes);
   std::memcpy(rename->FileName, wide->c_str(), bytes);
-  IO_STATUS_BLOCK io{};
-  return FromStatus(Nt().setInformation(handle_.get(), &io, rename,
-                                        static_cast<ULONG>(buffer.size()), FileRenameInformation));
+  return SetFileInformation(handle_.get(), rename, static_cast<ULONG>(buffer.size()),
+                            FileRenameInformation);
 }
 
 OsResult Entry::Remove() {

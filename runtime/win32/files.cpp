@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "runtime/win32/system_function.h"
+#include "runtime/win32/nt_file.h"
 #include "runtime/win32/text.h"
 
 namespace rt {
@@ -45,46 +45,14 @@ std::optional<std::string> Narrowed(const std::vector<wchar_t>& units, DWORD n, 
   return gbk;
 }
 
-// ntdll is in every process from its start, but the image imports only KnownDLLs, so its two
-// calls are looked up rather than imported.
-struct NtCalls {
-  decltype(&NtCreateFile) createFile;
-  decltype(&RtlNtStatusToDosError) toDosError;
-};
-
-const NtCalls& Nt() {
-  static const NtCalls calls{
-      SystemFunction<decltype(&NtCreateFile)>(L"ntdll.dll", "NtCreateFile"),
-      SystemFunction<decltype(&RtlNtStatusToDosError)>(L"ntdll.dll", "RtlNtStatusToDosError")};
-  return calls;
-}
-
-// `name` (one component, as the file system stores it: nothing trimmed or resolved any more)
-// opened or made by NtCreateFile relative to the open `folder` (RootDirectory; Microsoft Learn,
-// "NtCreateFile function (winternl.h)"), so that it is found in that folder whatever has since
-// become of the path that led there. FILE_OPEN_REPARSE_POINT: a link or junction in its place is
-// opened itself, never followed.
+// `name` made or opened relative to the open `folder` (see OpenRelative), with the descriptor
+// that `protection` names.
 OsResult OpenIn(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG share,
                 ULONG disposition, ULONG options, ULONG attributes, Protection protection,
                 UniqueHandle* out) {
-  const NtCalls& nt = Nt();
-  if (!nt.createFile || !nt.toDosError) return {false, ERROR_PROC_NOT_FOUND};
   const UniqueLocal sd = DescriptorFor(protection);
   if (protection != Protection::kInherited && !sd) return Outcome(FALSE);
-  UNICODE_STRING unicode;
-  unicode.Buffer = const_cast<wchar_t*>(name.data());  // only read
-  unicode.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  unicode.MaximumLength = unicode.Length;
-  OBJECT_ATTRIBUTES object;
-  InitializeObjectAttributes(&object, &unicode, OBJ_CASE_INSENSITIVE, folder, sd.get());
-  IO_STATUS_BLOCK io{};
-  HANDLE opened = nullptr;
-  const NTSTATUS status = nt.createFile(
-      &opened, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
-      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  if (status < 0) return {false, static_cast<uint32_t>(nt.toDosError(status))};
-  out->reset(opened);
-  return {true, 0};
+  return OpenRelative(folder, name, access, share, disposition, options, attributes, sd.get(), out);
 }
 
 // `name` of a file or folder inside a held folder: one component, exactly GBK (a backslash is
