@@ -11,7 +11,7 @@ file. Idempotent; the result depends on the image alone.
 import struct
 import sys
 
-from set_load_config import pe_checksum
+from set_load_config import write_image
 
 IMAGE_SCN_MEM_WRITE = 0x80000000
 
@@ -38,11 +38,7 @@ def main(argv):
             changed = True
     if not changed:
         return
-    checksum = optional + 64
-    if struct.unpack_from("<I", image, checksum)[0]:  # GNU ld writes one: keep it right
-        struct.pack_into("<I", image, checksum, pe_checksum(image, checksum))
-    with open(path, "wb") as f:
-        f.write(image)
+    write_image(path, image, optional)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,15 @@ def pe_checksum(image, field):
     return total + len(image)
 
 
+def write_image(path, image, optional):
+    """Writes `image` to `path`, its checksum (at `optional` + 64) made right if it has one."""
+    checksum = optional + 64
+    if struct.unpack_from("<I", image, checksum)[0]:  # GNU ld writes one: keep it right
+        struct.pack_into("<I", image, checksum, pe_checksum(image, checksum))
+    with open(path, "wb") as f:
+        f.write(image)
+
+
 def main(argv):
     if len(argv) != 3:
         sys.exit(__doc__)
@@ -74,11 +83,7 @@ def main(argv):
     if current != (0, 0):
         sys.exit(f"{image_path}: the load-configuration directory already points elsewhere")
     struct.pack_into("<2I", image, entry, rva, size)
-    checksum = optional + 64
-    if struct.unpack_from("<I", image, checksum)[0]:  # GNU ld writes one: keep it right
-        struct.pack_into("<I", image, checksum, pe_checksum(image, checksum))
-    with open(image_path, "wb") as f:
-        f.write(image)
+    write_image(image_path, image, optional)
 
 
 if __name__ == "__main__":

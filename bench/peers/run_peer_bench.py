@@ -65,6 +65,20 @@ def make_nsis(stage, folder, name, with_files):
     return exe, header + code
 
 
+def read_figures(output):
+    """peer_bench's lines, as (each task's round times, its peak MiB, its highest MiB)."""
+    runs, peak, highest = {}, {}, {}
+    for line in output.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] == "ms":
+            runs[parts[0]] = [float(v) for v in parts[2:]]
+        elif len(parts) == 3 and parts[1] == "peak_kib":
+            peak[parts[0]] = float(parts[2]) / 1024
+        elif len(parts) == 3 and parts[1] == "highest_kib":
+            highest[parts[0]] = float(parts[2]) / 1024
+    return runs, peak, highest
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -101,15 +115,7 @@ def main():
     if run.returncode != 0:
         sys.stderr.write(run.stdout + run.stderr)
         return 1
-    runs, peak, highest = {}, {}, {}
-    for line in run.stdout.splitlines():
-        parts = line.split()
-        if len(parts) >= 3 and parts[1] == "ms":
-            runs[parts[0]] = [float(v) for v in parts[2:]]
-        elif len(parts) == 3 and parts[1] == "peak_kib":
-            peak[parts[0]] = float(parts[2]) / 1024
-        elif len(parts) == 3 and parts[1] == "highest_kib":
-            highest[parts[0]] = float(parts[2]) / 1024
+    runs, peak, highest = read_figures(run.stdout)
 
     def median(values):
         v = sorted(values)

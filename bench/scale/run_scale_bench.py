@@ -133,12 +133,9 @@ def main():
         if run.returncode != 0:
             sys.stderr.write(run.stdout + run.stderr)
             return 1
-        for line in run.stdout.splitlines():
-            parts = line.split()
-            if len(parts) >= 3 and parts[1] == "ms":
-                ms[parts[0]] = [float(v) for v in parts[2:]]
-            elif len(parts) == 3 and parts[1] == "highest_kib":
-                highest[parts[0]] = float(parts[2]) / 1024
+        runs, _, highs = run_peer_bench.read_figures(run.stdout)
+        ms.update(runs)
+        highest.update(highs)
     for n, row in enumerate(rows.values()):
         floor = subprocess.run([wine, os.path.join(b, "bench", "scale", "write_floor.exe"),
                                 row["folder"], str(args.rounds)], capture_output=True, text=True)

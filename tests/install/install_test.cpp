@@ -22,6 +22,7 @@
 #include "runtime/win32/files.h"
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
+#include "tests/install/host_arguments.h"
 #include "tests/support/files.h"
 #include "tests/support/gbk.h"
 #include "tests/support/paths.h"
@@ -45,13 +46,9 @@ constexpr char kFilesNotUnpackedText[] =
     "安装失败：无法将文件解压到C:\\Velmora。\r\n\r\n请以管理员身份运行安装程序，"
     "关闭正在使用已安装文件的程序，并释放C盘的磁盘空间，然后重新安装。";
 
-std::string Argument(size_t i) {
-  const std::vector<std::string> args = driver::ProgramArguments();
-  return i < args.size() ? support::WindowsPath(args[i]) : std::string();
-}
-std::string HostPath() { return Argument(0); }
-std::string PayloadFolder() { return Argument(1) + "\\"; }
-std::string PayloadArchive() { return Argument(2); }
+using host_arguments::HostPath;
+using host_arguments::PayloadArchive;
+using host_arguments::PayloadFolder;
 
 // The payload's files in archive order, as relative Windows paths (GBK).
 std::vector<std::string> PayloadFilesInArchiveOrder() {

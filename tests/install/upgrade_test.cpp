@@ -19,6 +19,7 @@
 #include "runtime/win32/files.h"
 #include "runtime/win32/handles.h"
 #include "tests/driver/driver.h"
+#include "tests/install/host_arguments.h"
 #include "tests/support/files.h"
 #include "tests/support/gbk.h"
 #include "tests/support/paths.h"
@@ -49,13 +50,9 @@ std::string DiskFullText(uint64_t megabytes) {
          " MB可用空间。\r\n\r\n请释放C盘的磁盘空间，然后重新安装。";
 }
 
-std::string Argument(size_t i) {
-  const std::vector<std::string> args = driver::ProgramArguments();
-  return i < args.size() ? support::WindowsPath(args[i]) : std::string();
-}
-std::string HostPath() { return Argument(0); }
-std::string PayloadFolder() { return Argument(1) + "\\"; }
-std::string PayloadArchive() { return Argument(2); }
+using host_arguments::HostPath;
+using host_arguments::PayloadArchive;
+using host_arguments::PayloadFolder;
 
 // Everything below `folder`: relative path -> content (a folder: nothing).
 using Snapshot = std::map<std::string, std::optional<std::string>>;
