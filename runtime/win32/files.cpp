@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "runtime/win32/creation_seam.h"
 #include "runtime/win32/nt_file.h"
 #include "runtime/win32/text.h"
 
@@ -92,10 +93,13 @@ std::optional<Standing> StandingOf(HANDLE handle) {
 
 constexpr OsResult kNotAsChecked{false, ERROR_CANT_ACCESS_FILE};
 
+const FedStandings* g_fed = nullptr;  // see creation_seam.h
+
 // The held `folder` still takes new entries through its handle (see MayCreateIn): checked on
 // that handle right before each creation, in one query (a folder's links do not count).
 OsResult CheckFolderForCreation(HANDLE folder) {
-  const std::optional<Standing> standing = BasicStanding(folder, 1);
+  const std::optional<Standing> standing =
+      g_fed && g_fed->folder ? g_fed->folder : BasicStanding(folder, 1);
   return standing && MayCreateIn(*standing) ? OsResult{true, 0} : kNotAsChecked;
 }
 
@@ -111,7 +115,8 @@ OsResult CreateIn(HANDLE folder, std::wstring_view name, bool asFolder, ACCESS_M
   const OsResult created = OpenIn(folder, name, access | FILE_READ_ATTRIBUTES, share, FILE_CREATE,
                                   kind, attributes, protection, &made);
   if (!created.ok) return created;
-  const std::optional<Standing> standing = StandingOf(made.get());
+  const std::optional<Standing> standing =
+      g_fed && g_fed->made ? g_fed->made : StandingOf(made.get());
   if (!standing || !IsMadeAsAsked(*standing, asFolder)) return kNotAsChecked;
   *out = std::move(made);
   return {true, 0};
@@ -160,6 +165,8 @@ OsResult OpenParentOf(std::string_view path, UniqueHandle* parent, std::wstring*
 }
 
 }  // namespace
+
+void FeedCreationStandings(const FedStandings* fed) { g_fed = fed; }
 
 bool IsNotFound(uint32_t error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
