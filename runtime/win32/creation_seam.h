@@ -2,7 +2,8 @@
 // shows before it (MayCreateIn) and what the new entry's handle shows after it (IsMadeAsAsked)
 // can be fed in place of the handles' own answers. Wine can neither make a held folder a
 // junction nor give a new file a second name between its creation and the check, so without
-// this no run under Wine reaches the refusals. The installer feeds nothing.
+// this no run under Wine reaches the refusals. Only the layer's test build,
+// velmora_win32_fed, has it; no program links that.
 #pragma once
 
 #include <optional>
