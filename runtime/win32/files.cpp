@@ -12,7 +12,19 @@
 #include "runtime/win32/nt_file.h"
 #include "runtime/win32/text.h"
 
+#ifdef VELMORA_FED_STANDINGS
+#include "runtime/win32/creation_seam.h"
+#endif
+
 namespace rt {
+
+#ifdef VELMORA_FED_STANDINGS
+namespace {
+const FedStandings* g_fed = nullptr;
+}  // namespace
+
+void FeedCreationStandings(const FedStandings* fed) { g_fed = fed; }
+#endif
 
 namespace {
 
@@ -92,10 +104,26 @@ std::optional<Standing> StandingOf(HANDLE handle) {
 
 constexpr OsResult kNotAsChecked{false, ERROR_CANT_ACCESS_FILE};
 
+// What the held folder's handle shows before a creation (a folder's links do not count), and
+// what the new entry's handle shows after it; in a test build, what a test feeds instead.
+std::optional<Standing> FolderShown(HANDLE folder) {
+#ifdef VELMORA_FED_STANDINGS
+  if (g_fed && g_fed->folder) return g_fed->folder;
+#endif
+  return BasicStanding(folder, 1);
+}
+
+std::optional<Standing> MadeShown(HANDLE made) {
+#ifdef VELMORA_FED_STANDINGS
+  if (g_fed && g_fed->made) return g_fed->made;
+#endif
+  return StandingOf(made);
+}
+
 // The held `folder` still takes new entries through its handle (see MayCreateIn): checked on
-// that handle right before each creation, in one query (a folder's links do not count).
+// that handle right before each creation, in one query.
 OsResult CheckFolderForCreation(HANDLE folder) {
-  const std::optional<Standing> standing = BasicStanding(folder, 1);
+  const std::optional<Standing> standing = FolderShown(folder);
   return standing && MayCreateIn(*standing) ? OsResult{true, 0} : kNotAsChecked;
 }
 
@@ -111,7 +139,7 @@ OsResult CreateIn(HANDLE folder, std::wstring_view name, bool asFolder, ACCESS_M
   const OsResult created = OpenIn(folder, name, access | FILE_READ_ATTRIBUTES, share, FILE_CREATE,
                                   kind, attributes, protection, &made);
   if (!created.ok) return created;
-  const std::optional<Standing> standing = StandingOf(made.get());
+  const std::optional<Standing> standing = MadeShown(made.get());
   if (!standing || !IsMadeAsAsked(*standing, asFolder)) return kNotAsChecked;
   *out = std::move(made);
   return {true, 0};

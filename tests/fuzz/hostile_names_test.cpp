@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/extract/extract.h"
@@ -52,6 +53,9 @@ struct NameCase {
   std::vector<support::Entry> entries;
   int32_t result;
   std::vector<std::string> tree;  // under the destination afterwards
+  // Files under the destination and what each holds afterwards, where it matters which entry
+  // wrote it.
+  std::vector<std::pair<std::string, std::string>> contents = {};
 };
 
 class HostileNames : public ::testing::TestWithParam<NameCase> {};
@@ -67,6 +71,9 @@ TEST_P(HostileNames, StayInsideTheDestination) {
   EXPECT_EQ(extract::ExtractArchive(archive.c_str(), destination.c_str(), nullptr), c.result);
   // Listed verbatim (\\?\), so that no name on the way is trimmed again.
   EXPECT_EQ(support::Tree("\\\\?\\" + destination), c.tree);
+  for (const auto& [file, data] : c.contents) {
+    EXPECT_EQ(support::ReadWholeFile("\\\\?\\" + destination + file), data) << file;
+  }
   std::vector<std::string> beside;
   for (const std::string& entry : support::Tree(folder)) {
     const std::size_t slash = entry.find('\\');
@@ -120,7 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"GbkTrailBackslash",
                  {Folder("\xD5\x5C/"), File("\xD5\x5C/\xD5\x5C", "1")},
                  1,
-                 {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}}),
+                 {"\xD5\x5C\\", "\xD5\x5C\\\xD5\x5C"}},
+        // Names that differ in case only are one file on Windows. The later entry replaces the
+        // earlier one whole (the file cut to its length first: nothing of the earlier is left
+        // in it), under the spelling the file system stored first; the same as for a name that
+        // comes twice or a file that an earlier install left there. The installer's own payload
+        // never holds such a pair (the packer refuses it). In any other archive the later entry
+        // is its last word on the file, as an archive updated by appending has it; the user
+        // gets one whole file of the archive, never a blend of two.
+        NameCase{"CaseCollision",
+                 {File("a.txt", "the first entry, the longer"), File("A.txt", "second")},
+                 1,
+                 {"a.txt"},
+                 {{"a.txt", "second"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Unpacked again over what the first run made, as an upgrade does: the folder made as "X." is

@@ -466,4 +466,49 @@ TEST(InstallUnwritableRoot, ErrorBoxAndNothingNew) {
   EXPECT_FALSE(support::Exists(kInstallFolder));
 }
 
+// Run only on a drive C that holds few files and folders (small_drive_c.sh --inodes). The drive
+// is filled with empty files, then they are removed one by one, a round of the install after
+// each: the temporary archive and the staging folder take the first two places, so the
+// unpacking runs out of room one entry later each round, until all of it fits. Each round
+// before that ends with the error box, and nothing of it is left on drive C: neither the
+// temporary archive nor anything unpacked.
+TEST(InstallFewFiles, AnUnpackingThatFailsLeavesNoArchive) {
+  const std::string filler = "C:\\filler\\";
+  ASSERT_TRUE(support::CreateFolder(filler));
+  std::vector<std::string> fillers;
+  for (;;) {
+    const std::string path = filler + std::to_string(fillers.size());
+    if (!support::OpenFile(path, GENERIC_WRITE, 0, CREATE_NEW)) break;
+    fillers.push_back(path);
+  }
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  const std::vector<std::string> root = support::Listing("C:\\");
+  // The payload's files and folders, with the product folder itself.
+  const std::size_t entries = support::Tree(PayloadFolder()).size() + 1;
+  std::size_t failed = 0;
+  for (bool installed = false; !installed;) {
+    SCOPED_TRACE("room for " + std::to_string(failed) + " entries");
+    ASSERT_LE(failed, entries);
+    for (std::size_t freed = failed == 0 ? 2 : 1; freed > 0; --freed) {
+      ASSERT_FALSE(fillers.empty());
+      ASSERT_TRUE(support::RemoveFile(fillers.back()));
+      fillers.pop_back();
+    }
+    driver::MessageBoxInfo shown;
+    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+    ASSERT_FALSE(support::Exists(kTempArchive));
+    installed = shown.text == kClosingText;
+    if (installed) {
+      ExpectInstalled();
+    } else {
+      ExpectErrorBox(shown, kFilesNotUnpackedText);
+      ASSERT_EQ(support::Listing("C:\\"), root);
+      ++failed;
+    }
+  }
+  EXPECT_EQ(failed, entries);
+  EXPECT_TRUE(support::RemoveTree(filler));
+  EXPECT_TRUE(support::RemoveTree(kInstallFolder));
+}
+
 }  // namespace

@@ -3,9 +3,15 @@
 # prefix's own folders of drive C are bind-mounted into it and the prefix's c: points at it for
 # the run, so that the installation and the installer's folders beside it share one small drive
 # (a mount point at C:\Velmora itself could not be renamed). Mounting needs root; without it the
-# test is skipped (exit code 77).
-#   small_drive_c.sh WINE_TEST PROGRAM.exe [ARGS...]
+# test is skipped (exit code 77). With --inodes, the drive holds at most N files and folders in
+# all (its root and the mount points among them).
+#   small_drive_c.sh [--inodes N] WINE_TEST PROGRAM.exe [ARGS...]
 set -euo pipefail
+options=size=16m,mode=0755
+if [ "$1" = --inodes ]; then
+  options+=,nr_inodes=$2
+  shift 2
+fi
 wine_test=$1
 shift
 [ "$(id -u)" -eq 0 ] || { echo "${0##*/}: mounting a small drive needs root; skipped" >&2; exit 77; }
@@ -14,7 +20,7 @@ c=$prefix/drive_c
 [ -d "$c" ] || { echo "${0##*/}: no bench prefix at $c" >&2; exit 1; }
 small=$VELMORA_BENCH_DIR/small-c
 mkdir -p "$small"
-if ! mount -t tmpfs -o size=16m,mode=0755 velmora-small-c "$small"; then
+if ! mount -t tmpfs -o "$options" velmora-small-c "$small"; then
   rmdir "$small"
   echo "${0##*/}: cannot mount a small drive; skipped" >&2
   exit 77

@@ -29,6 +29,8 @@ namespace {
 
 constexpr const char* kTitle = "Velmora安装程序";
 constexpr const char* kFatalTitle = "错误";
+constexpr const char* kErrorTitle = "错误";  // the install action's error box
+constexpr const char* kArchiveNotWrittenHead = "安装失败：无法在C盘根目录写入临时安装包。";
 constexpr const char* kProbeTitle = "probe";
 constexpr const char* kClosingTitle = "信息：";  // the install action's box, no title of its own
 constexpr const char* kClosingMessage =
@@ -508,6 +510,29 @@ TEST(Clicks, SpaceAndClickRunTheInstallActionAndItsBoxBlocksClosing) {
     ASSERT_TRUE(r.process.WaitExit());
     EXPECT_EQ(r.process.ExitCode(), 0u);
   }
+}
+
+// A run whose install fails ends as any other: the error box, then the window closed by the user,
+// and exit code 0 (the box has told the user; nothing else is reported). A read-only file at
+// the temporary archive's place makes the install fail.
+TEST(Clicks, AFailedInstallStillEndsWithExitCodeZero) {
+  const std::string archive = "C:\\Velmora.zip";
+  struct Removed {
+    const std::string& path;
+    ~Removed() { EXPECT_TRUE(support::RemoveTree(path)); }
+  } removed{archive};
+  ASSERT_TRUE(support::WriteWholeFile(archive, "not ours"));
+  ASSERT_TRUE(support::SetAttributes(archive, FILE_ATTRIBUTE_READONLY));
+  Running r = Start(kInstaller);
+  ASSERT_TRUE(r.window && r.button);
+  ASSERT_TRUE(driver::SendKey(r.window, VK_SPACE));
+  HWND box = driver::WaitDialog(r.process.id(), kErrorTitle, 60000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(driver::ReadMessageBox(box).text.rfind(kArchiveNotWrittenHead, 0), 0u);
+  ASSERT_TRUE(driver::Dismiss(box, IDOK));
+  ASSERT_TRUE(driver::WaitUntil([&] { return IsWindowEnabled(r.window) != FALSE; },
+                                driver::kDefaultTimeoutMs, "the window enabled again"));
+  CloseAndExpectExitZero(r);
 }
 
 // ---- A long install -----------------------------------------------------------------------
