@@ -18,7 +18,8 @@ class ComponentProgress final : public ProgressListener {
 
 int32_t ExtractForComponent(const char* archivePath, const char* destination,
                             const char* installedFolder, rt::ExtractProgress* progress) {
-  if (progress == nullptr) return ExtractArchive(archivePath, destination, nullptr, installedFolder);
+  if (progress == nullptr)
+    return ExtractArchive(archivePath, destination, nullptr, installedFolder);
   ComponentProgress listener(progress);
   return ExtractArchive(archivePath, destination, &listener, installedFolder);
 }

@@ -72,7 +72,7 @@ class Extraction {
 
   ProgressListener* progress_;  // not owned; may be null
   LeadBytes lead_;
-  std::string folder_;  // the destination folder, ending with a backslash
+  std::string folder_;                   // the destination folder, ending with a backslash
   std::size_t installedFolderSize_ = 0;  // the bytes of the folder the tree will stand in
   Containment containment_;
   Archive archive_;
@@ -221,8 +221,8 @@ FileTimes Extraction::EntryTimes() const {
 
 }  // namespace
 
-int32_t ExtractArchive(const char* archivePath, const char* destination,
-                       ProgressListener* progress, const char* installedFolder) {
+int32_t ExtractArchive(const char* archivePath, const char* destination, ProgressListener* progress,
+                       const char* installedFolder) {
   if (archivePath == nullptr || destination == nullptr) return kExtractMissing;
   try {
     Extraction extraction(progress);

@@ -25,7 +25,7 @@ class ProgressListener {
 // itself): only the entries' paths there count against the path limit, never their paths in
 // `destination`, which are made relative to folders held open. The archive file is closed when
 // this returns.
-int32_t ExtractArchive(const char* archivePath, const char* destination,
-                       ProgressListener* progress, const char* installedFolder = nullptr);
+int32_t ExtractArchive(const char* archivePath, const char* destination, ProgressListener* progress,
+                       const char* installedFolder = nullptr);
 
 }  // namespace extract

@@ -58,7 +58,8 @@ class ZipComponent : public Component {
 };
 
 // The `extract` command: args = (component reference, text archive path, text destination
-// folder[, text folder where the unpacked tree will finally stand]); result = integer 1, 0 or -1, or 0 when the reference names no live archive component.
+// folder[, text folder where the unpacked tree will finally stand]); result = integer 1, 0 or -1,
+// or 0 when the reference names no live archive component.
 void ExtractCommand(ArgValue* result, int argc, const ArgValue* args);
 
 }  // namespace rt

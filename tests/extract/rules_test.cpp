@@ -124,9 +124,9 @@ TEST(PathRules, OnlyTheInstalledPathCountsAgainstTheLimit) {
   const Case cases[] = {
       {aside, longest, 3, true},
       {aside, longest + "n", 3, false},
-      {"C:\\d\\", longest, 3, true},  // a shorter destination changes nothing
+      {"C:\\d\\", longest, 3, true},                 // a shorter destination changes nothing
       {"C:\\d\\", std::string(255, 'n'), 5, false},  // the installed folder counts
-      {aside, std::string(260, 'n'), 0, false},         // the name alone, as ever
+      {aside, std::string(260, 'n'), 0, false},      // the name alone, as ever
   };
   for (const Case& c : cases) {
     const std::optional<std::string> full = EntryFullPath(c.folder, c.name, kGbk, c.installed);
