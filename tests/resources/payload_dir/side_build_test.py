@@ -186,6 +186,13 @@ def release_checks():
     result = run(["osslsigncode", "verify", "-CAfile", os.path.join(key, "ca.pem"), "-in", installer])
     expect("Signature verification: ok" in result.stdout,
            f"signed: the installer does not verify:\n{result.stdout}{result.stderr}")
+
+    # A refused folder: the error names the file, and the last run's installer is gone with it.
+    write(product, "bin/CON.txt", b"x")
+    code, last, output = release(product, build)
+    expect(code != 0 and "Velmora/bin/CON.txt" in output and not os.path.exists(installer),
+           f"release of a refused folder: exit {code}, installer left "
+           f"{os.path.exists(installer)}:\n{output}")
     shutil.rmtree(build, ignore_errors=True)
 
 

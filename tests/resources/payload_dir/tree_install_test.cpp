@@ -172,7 +172,7 @@ TEST(TreeInstall, OnePressInstallsExactlyTheFolder) {
   HWND box = driver::WaitDialog(installer.id(), "", kInstallTimeoutMs);
   ASSERT_TRUE(box);
   EXPECT_TRUE(SaveDrawn(box, "install-box.bmp", BoxDrawn));
-  ASSERT_EQ(driver::WindowText(box), kClosingTitle) << driver::ReadMessageBox(box).text;
+  EXPECT_EQ(driver::WindowText(box), kClosingTitle) << driver::ReadMessageBox(box).text;
 
   const std::vector<std::string> installed = support::Tree(kInstallFolder);
   PrintListing(installed, expected, source, manifest);
