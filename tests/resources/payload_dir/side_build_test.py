@@ -56,7 +56,7 @@ LONGEST = long_name(259)
 
 def small_tree(top):
     """Chinese names, folders three deep, an empty folder, a read-only file, an odd second, the
-    longest path."""
+    longest path, a file older than 1980."""
     write(top, "说明.txt", "安装后请阅读。\r\n".encode("gbk"), mtime=1582979697)  # 2020-02-29 12:34:57
     write(top, "bin/Tool.exe", b"MZ" + bytes(range(256)) * 40)
     write(top, "数据/图层/第三层/深处.dat", os.urandom(5000))
@@ -64,6 +64,7 @@ def small_tree(top):
     os.makedirs(os.path.join(top, "Velmora", "数据", "空文件夹"))
     os.chmod(write(top, "只读.txt", b"read-only in the folder"), 0o444)
     write(top, LONGEST, b"the longest path")
+    write(top, "旧版/1970.txt", b"made before 1980", mtime=86400)  # packed as 1980-01-01
 
 
 def large_tree(top):

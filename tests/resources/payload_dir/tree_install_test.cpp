@@ -33,6 +33,8 @@ constexpr char kClosingTitle[] = "信息：";
 constexpr char kInstallFolder[] = "C:\\Velmora\\";
 constexpr DWORD kInstallTimeoutMs = 300000;
 constexpr uint64_t kTwoSeconds = 20000000;  // in 100 ns ticks
+// 1980-01-01 00:00:00, the first MS-DOS time: an earlier file is packed with it.
+constexpr uint64_t kFirstDosTime = 119600064000000000;
 
 std::string Argument(size_t i) {
   const std::vector<std::string> args = driver::ProgramArguments();
@@ -73,14 +75,15 @@ Times ManifestTimes(const std::string& path) {
 }
 
 // A file of the folder installed as it is: the same bytes, and the manifest's time or else the
-// file's own to the even second below.
+// file's own to the even second below (or the first MS-DOS time, if earlier).
 bool SameFile(const std::string& installed, const std::string& source, const std::string& name,
               const Times& manifest) {
   const auto got = support::FileTimesOf(installed);
   std::optional<uint64_t> want;
   if (manifest.empty()) {
-    if (const auto own = support::FileTimesOf(source))
-      want = own->lastWrite - own->lastWrite % kTwoSeconds;
+    if (const auto own = support::FileTimesOf(source)) {
+      want = std::max(own->lastWrite - own->lastWrite % kTwoSeconds, kFirstDosTime);
+    }
   } else if (const auto listed = manifest.find(name); listed != manifest.end()) {
     want = listed->second;
   }
