@@ -54,13 +54,15 @@ std::optional<std::string> InstallRoutine() {
     if (payload && rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
         pinned.HoldsExactly(rt::ByteArrayBytes(payload),
                             static_cast<std::size_t>(payload->count))) {
-      // Unpacked into a fresh folder of the installer's own, then swapped in whole.
+      // Unpacked into a fresh folder of the installer's own, then swapped in whole: the paths
+      // that count against the limit are those under the extraction root, where the tree ends.
       if (const std::optional<std::string> staging = upgrade.Stage()) {
         const rt::ArgValue extract[] = {
             rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId,
                              ui::kZipComponentId),
-            rt::TextArg(res::kTempArchivePath), rt::TextArg(staging->c_str())};
-        if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 3, extract))) {
+            rt::TextArg(res::kTempArchivePath), rt::TextArg(staging->c_str()),
+            rt::TextArg(res::kExtractionRoot)};
+        if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 4, extract))) {
           failure = upgrade.SwapIn();
         }
       }

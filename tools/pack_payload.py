@@ -4,12 +4,16 @@
     pack_payload.py FOLDER MANIFEST OUTPUT   # the times of the manifest
     pack_payload.py FOLDER OUTPUT            # the times of the files (a release's own folder)
 
+OUTPUT is written only when what it would hold has changed: the names, kinds, entry times and
+bytes of the tree, hashed, are kept in OUTPUT.digest, so a build may run the packer every time.
+
 FOLDER holds the top folder (Velmora/), and nothing else, and everything under it. MANIFEST is a
 tab-separated list of every folder and file of the payload, `name<TAB>YYYY-MM-DD HH:MM:SS`, names
 relative to FOLDER with "/" (folders end in "/"). The time is the entry's MS-DOS local time; the
 NTFS times of the central records are the same wall-clock time read as UTC, so the archive never
 depends on the build machine's clock or time zone. Without a manifest, each entry's time is its
-modification time as UTC wall-clock time, rounded down to the even second of MS-DOS times.
+modification time as UTC wall-clock time, rounded down to the even second of MS-DOS times; a
+time before 1980-01-01 00:00:00, the first MS-DOS time, is packed as that time (with a warning).
 
 The archive is a plain single-disk ZIP: entries sorted by name (Unicode order, Latin letters
 without regard to case, each folder before its contents), folders stored, files raw-deflated
@@ -19,7 +23,9 @@ The same inputs always give the same bytes.
 """
 
 import datetime
+import hashlib
 import os
+import re
 import struct
 import sys
 import zlib
@@ -34,6 +40,19 @@ TOP_FOLDER = "Velmora"
 PATH_LIMIT = 260
 # No Windows file name holds these (nor a control character).
 NOT_IN_NAMES = set('\\:*?"<>|')
+# Names Windows takes for devices, alone or with an extension, in any case ("Naming Files,
+# Paths, and Namespaces" lists COM0-COM9 and LPT0-LPT9 with the superscript digits, which it
+# counts as digits; CreateFile opens the console by CONIN$ and CONOUT$).
+DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | {
+    prefix + digit for prefix in ("COM", "LPT") for digit in "0123456789\u00b9\u00b2\u00b3"}
+# The form of the short names Windows makes for long ones (NAME~N.EXT); a file that has it
+# could meet the short name made for a neighbour, and its creation would open the neighbour.
+SHORT_NAME = re.compile(r"[^.~]{1,6}~[0-9]{1,6}(\.[^.]{1,3})?", re.ASCII)
+EIGHT_DOT_THREE = re.compile(r"[A-Za-z0-9_^$~!#%&'@`(){}-]{1,8}(\.[A-Za-z0-9_^$~!#%&'@`(){}-]{1,3})?")
+# The first MS-DOS time; an earlier file time is packed as this.
+DOS_EPOCH = datetime.datetime(1980, 1, 1)
+# The files a warning names; the rest are counted.
+NAMED_IN_WARNING = 5
 # Sizes and offsets of a ZIP without ZIP64 records are 32-bit.
 FIELD_LIMIT = 2**32 - 1
 
@@ -105,16 +124,45 @@ def raise_error(error):
 
 
 def file_times(folder, names):
-    """Each entry's modification time as UTC wall-clock time, at the even second below."""
+    """Each entry's modification time as UTC wall-clock time, at the even second below; one
+    before the first MS-DOS time is that time, and the warning names those entries."""
     times = {}
+    early = []
     for name in names:
         seconds = int(os.stat(os.path.join(folder, name)).st_mtime)
         when = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=seconds - seconds % 2)
-        if not 1980 <= when.year <= 2107:
-            raise PackError(f"{name}: modified {when} (UTC), outside the MS-DOS times "
-                            "(years 1980-2107)")
+        if when < DOS_EPOCH:
+            early.append(name)
+            when = DOS_EPOCH
+        if when.year > 2107:
+            raise PackError(f"{name}: modified {when} (UTC), after the last MS-DOS time "
+                            "(2107-12-31)")
         times[name] = when
+    if early:
+        early.sort(key=sort_key)
+        shown = ", ".join(early[:NAMED_IN_WARNING])
+        more = len(early) - NAMED_IN_WARNING
+        print(f"pack_payload: warning: {len(early)} "
+              f"{'entry was' if len(early) == 1 else 'entries were'} modified before "
+              f"{DOS_EPOCH} (UTC), the first MS-DOS time, and {'is' if len(early) == 1 else 'are'} "
+              f"packed with that time: {shown}{f' and {more} more' if more > 0 else ''}",
+              file=sys.stderr)
     return times
+
+
+def windows_refusal(part):
+    """Why Windows would refuse or change the name `part` on its way to disk, or None."""
+    bad = [c for c in part if c in NOT_IN_NAMES or ord(c) < 0x20]
+    if bad:
+        return f"{bad[0]!r} cannot stand in a Windows file name"
+    if part.endswith((".", " ")):
+        return ("Windows drops a name's trailing dots and spaces: it would be installed "
+                f"as {part.rstrip('. ')!r}")
+    # Windows takes the part before the first dot, without its trailing spaces, for the device.
+    if part.split(".", 1)[0].rstrip(" ").upper() in DEVICE_NAMES:
+        return (f"{part.split('.', 1)[0].rstrip(' ')} is a device name of Windows, alone or "
+                "with an extension")
+    return None
 
 
 def check_tree(folder, names):
@@ -122,21 +170,36 @@ def check_tree(folder, names):
     if not names:
         raise PackError(f"{folder}: nothing to pack, the folder is empty")
     for name in names:
-        if name.split("/", 1)[0] != TOP_FOLDER or name == TOP_FOLDER:
+        top = name.split("/", 1)[0]
+        if top != TOP_FOLDER and top.lower() == TOP_FOLDER.lower():
+            raise PackError(f"{top}/: the product folder is {TOP_FOLDER}/, in this case; rename "
+                            f"{os.path.join(folder, top)} to {TOP_FOLDER}")
+        if top != TOP_FOLDER or name == TOP_FOLDER:
             raise PackError(f"{name}: outside the top folder {TOP_FOLDER}/; only the product "
                             f"folder may stand at the top of {folder}")
     if not any(not name.endswith("/") for name in names):
         raise PackError(f"{folder}: no file to install under {TOP_FOLDER}/, only folders")
     seen = {}
+    folders = {}
     for name in names:
-        bad = [c for c in name.rstrip("/") if c in NOT_IN_NAMES or ord(c) < 0x20]
-        if bad:
-            raise PackError(f"{name}: {bad[0]!r} cannot stand in a Windows file name")
+        parent, _, part = name.rstrip("/").rpartition("/")
+        why = windows_refusal(part)
+        if why:
+            raise PackError(f"{name}: {why}")
+        folders.setdefault(parent, []).append(part)
         key = name.lower()
         if key in seen:
             raise PackError(f"{name}: the same Windows name as {seen[key]} (names differ in "
                             "case only)")
         seen[key] = name
+    for parent, parts in folders.items():
+        if all(EIGHT_DOT_THREE.fullmatch(p) for p in parts):
+            continue
+        for part in parts:
+            if SHORT_NAME.fullmatch(part) and len(part.split(".")[0]) <= 8:
+                raise PackError(f"{parent}/{part}: has the form of a short name that Windows "
+                                f"makes for a long name beside it (NAME~N.EXT); the two could "
+                                "meet, and one would overwrite the other")
 
 
 def dos_time(when):
@@ -175,9 +238,6 @@ def write_entry(out, path, name, raw_name, when):
     out.write(LOCAL.pack(0x04034B50, version, 0, method, time, date, 0, 0, 0, len(raw_name), 0))
     out.write(raw_name)
     if not folder:
-        length = os.path.getsize(path)
-        if length > FIELD_LIMIT:
-            raise PackError(f"{name}: {length} bytes is over the 32-bit size limit of the archive")
         deflater = zlib.compressobj(DEFLATE_LEVEL, zlib.DEFLATED, -15)
         with open(path, "rb") as f:
             while chunk := f.read(CHUNK):
@@ -212,10 +272,29 @@ def central_record(e):
                         len(extra), 0, 0, 0, e["attributes"], e["offset"]) + e["raw_name"] + extra
 
 
+def content_digest(folder, names, times):
+    """What the archive is made of: the packer itself, then each entry's name, time and bytes
+    (each file's size checked against the archive's fields before it is read)."""
+    digest = hashlib.sha256()
+    with open(__file__, "rb") as f:
+        digest.update(f.read())
+    for name in names:
+        digest.update(f"{name}\t{times[name]}\n".encode("utf-8", "surrogateescape"))
+        if not name.endswith("/"):
+            length = os.path.getsize(os.path.join(folder, name))
+            if length > FIELD_LIMIT:
+                raise PackError(f"{name}: {length} bytes is over the 32-bit size limit of the "
+                                "archive")
+            with open(os.path.join(folder, name), "rb") as f:
+                digest.update(hashlib.file_digest(f, "sha256").digest())
+    return digest.hexdigest()
+
+
 def pack(folder, manifest, output):
     names = walk(folder)
+    # The tree's own refusals come first, in both modes, so that the error names the file.
+    check_tree(folder, names)
     if manifest is None:
-        check_tree(folder, names)
         times = file_times(folder, names)
     else:
         times = read_manifest(manifest)
@@ -225,12 +304,19 @@ def pack(folder, manifest, output):
         missing = sorted(set(times) - set(names))
         if missing:
             raise PackError(f"{missing[0]}: in {manifest} but not in {folder}")
-        check_tree(folder, names)
     names.sort(key=sort_key)
     if len(names) > 0xFFFF:
         raise PackError(f"{names[0xFFFF]}: more than 65535 entries need ZIP64 records")
     raw = {name: encode_name(name) for name in names}
 
+    # Nothing is written when the archive already holds exactly this tree: a build runs the
+    # packer every time, since a file's bytes may change while its time stays or goes back.
+    digest_path = output + ".digest"
+    digest = content_digest(folder, names, times)
+    if os.path.exists(output) and os.path.exists(digest_path):
+        with open(digest_path, encoding="ascii") as f:
+            if f.read().strip() == digest:
+                return
     partial = output + ".partial"
     try:
         with open(partial, "wb") as out:
@@ -244,7 +330,13 @@ def pack(folder, manifest, output):
                 raise PackError(f"{names[-1]}: the payload archive would be {out.tell()} bytes "
                                 f"with its central directory; it must stay below "
                                 f"{ARCHIVE_LIMIT} bytes (2 GiB)")
+        # The old digest goes first: a run stopped in between finds none and packs again.
+        if os.path.exists(digest_path):
+            os.remove(digest_path)
         os.replace(partial, output)
+        with open(digest_path + ".partial", "w", encoding="ascii") as f:
+            f.write(digest + "\n")
+        os.replace(digest_path + ".partial", digest_path)
     finally:
         if os.path.exists(partial):
             os.remove(partial)
@@ -257,6 +349,8 @@ def main(argv):
     try:
         pack(argv[1], argv[2] if len(argv) == 4 else None, argv[-1])
     except (PackError, OSError) as e:
+        # A name that is no text in the file system's encoding is shown by its escaped bytes.
+        sys.stderr.reconfigure(errors="backslashreplace")
         print(f"pack_payload: error: {e}", file=sys.stderr)
         return 1
     return 0

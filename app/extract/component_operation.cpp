@@ -17,10 +17,11 @@ class ComponentProgress final : public ProgressListener {
 }  // namespace
 
 int32_t ExtractForComponent(const char* archivePath, const char* destination,
-                            rt::ExtractProgress* progress) {
-  if (progress == nullptr) return ExtractArchive(archivePath, destination, nullptr);
+                            const char* installedFolder, rt::ExtractProgress* progress) {
+  if (progress == nullptr)
+    return ExtractArchive(archivePath, destination, nullptr, installedFolder);
   ComponentProgress listener(progress);
-  return ExtractArchive(archivePath, destination, &listener);
+  return ExtractArchive(archivePath, destination, &listener, installedFolder);
 }
 
 }  // namespace extract

@@ -9,6 +9,6 @@ namespace extract {
 
 // ExtractArchive, with the component's progress events as its listener.
 int32_t ExtractForComponent(const char* archivePath, const char* destination,
-                            rt::ExtractProgress* progress);
+                            const char* installedFolder, rt::ExtractProgress* progress);
 
 }  // namespace extract

@@ -58,7 +58,8 @@ class Extraction {
         extra_(kLocalExtraFieldMax),
         buffer_(kDataBufferSize) {}
 
-  int32_t Run(const std::string& archivePath, const std::string& destination);
+  int32_t Run(const std::string& archivePath, const std::string& destination,
+              const char* installedFolder);
 
  private:
   int32_t End(int32_t result);
@@ -71,7 +72,8 @@ class Extraction {
 
   ProgressListener* progress_;  // not owned; may be null
   LeadBytes lead_;
-  std::string folder_;  // the destination folder, ending with a backslash
+  std::string folder_;                   // the destination folder, ending with a backslash
+  std::size_t installedFolderSize_ = 0;  // the bytes of the folder the tree will stand in
   Containment containment_;
   Archive archive_;
   uint32_t total_ = 0;
@@ -83,9 +85,12 @@ class Extraction {
   std::vector<uint8_t> buffer_;
 };
 
-int32_t Extraction::Run(const std::string& archivePath, const std::string& destination) {
+int32_t Extraction::Run(const std::string& archivePath, const std::string& destination,
+                        const char* installedFolder) {
   if (!rt::PathExists(archivePath)) return End(kExtractMissing);
   folder_ = WithTrailingBackslash(destination, lead_);
+  installedFolderSize_ =
+      installedFolder ? WithTrailingBackslash(installedFolder, lead_).size() : folder_.size();
   if (!rt::PathExists(destination) && !CreateFolders(folder_, lead_)) return End(kExtractFailed);
   if (!ArchivePassesSignatureTest(archivePath)) return End(kExtractFailed);
   archive_ = OpenArchive(archivePath);
@@ -161,7 +166,8 @@ std::optional<std::string_view> Extraction::EntryName() const {
 bool Extraction::ExtractEntry() {
   const std::optional<std::string_view> name = EntryName();
   if (!name) return false;
-  const std::optional<std::string> path = EntryFullPath(folder_, *name, lead_);
+  const std::optional<std::string> path =
+      EntryFullPath(folder_, *name, lead_, installedFolderSize_);
   if (!path) return false;
   if (IsFolderEntry(info_.external_fa)) return containment_.MakeFolder(folder_, *path, lead_);
   // Without a password the data cannot be decrypted; nothing is touched.
@@ -215,12 +221,12 @@ FileTimes Extraction::EntryTimes() const {
 
 }  // namespace
 
-int32_t ExtractArchive(const char* archivePath, const char* destination,
-                       ProgressListener* progress) {
+int32_t ExtractArchive(const char* archivePath, const char* destination, ProgressListener* progress,
+                       const char* installedFolder) {
   if (archivePath == nullptr || destination == nullptr) return kExtractMissing;
   try {
     Extraction extraction(progress);
-    return extraction.Run(archivePath, destination);
+    return extraction.Run(archivePath, destination, installedFolder);
   } catch (const std::bad_alloc&) {
     return kExtractFailed;
   }

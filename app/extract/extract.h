@@ -21,8 +21,11 @@ class ProgressListener {
 
 // Unpacks the archive at `archivePath` (GBK, like `destination`) under the folder
 // `destination`, creating it when missing. A null path is a missing argument. `progress` may be
-// null. The archive file is closed when this returns.
-int32_t ExtractArchive(const char* archivePath, const char* destination,
-                       ProgressListener* progress);
+// null. `installedFolder` is where the unpacked tree will finally stand (null: `destination`
+// itself): only the entries' paths there count against the path limit, never their paths in
+// `destination`, which are made relative to folders held open. The archive file is closed when
+// this returns.
+int32_t ExtractArchive(const char* archivePath, const char* destination, ProgressListener* progress,
+                       const char* installedFolder = nullptr);
 
 }  // namespace extract

@@ -59,8 +59,10 @@ bool HasParentComponent(std::string_view name, const LeadBytes& lead) {
 }  // namespace
 
 std::optional<std::string> EntryFullPath(std::string_view folder, std::string_view name,
-                                         const LeadBytes& lead) {
-  if (name.size() >= kPathLimit || folder.size() + name.size() >= kPathLimit) return std::nullopt;
+                                         const LeadBytes& lead, std::size_t installedFolderSize) {
+  if (name.size() >= kPathLimit || installedFolderSize + name.size() >= kPathLimit) {
+    return std::nullopt;
+  }
   std::string converted(name);
   for (char& c : converted) {
     if (c == '/') c = '\\';

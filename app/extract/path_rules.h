@@ -44,10 +44,12 @@ std::vector<std::size_t> FolderPrefixLengths(std::string_view path, const LeadBy
 
 // The full path of an entry: `folder` (already ending with a backslash) followed by the entry's
 // name with every '/' byte turned into '\'. Nothing when the name would lead out of the folder
-// (it begins with '\', holds a ':' byte, or has a ".." component) or when the name or the full
-// path does not fit the path limit.
+// (it begins with '\', holds a ':' byte, or has a ".." component) or when the name, or its path
+// where the tree finally stands (a folder of `installedFolderSize` bytes with its backslash,
+// then the name), does not fit the path limit. The length of `folder` does not count: a tree
+// unpacked aside is made relative to folders held open and then moved into place whole.
 std::optional<std::string> EntryFullPath(std::string_view folder, std::string_view name,
-                                         const LeadBytes& lead);
+                                         const LeadBytes& lead, std::size_t installedFolderSize);
 
 // Begins with '\' or '/', or has ':' as its second byte.
 bool IsAbsolutePath(std::string_view path);

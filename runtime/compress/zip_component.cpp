@@ -70,9 +70,10 @@ LRESULT CALLBACK ZipComponent::WindowProc(HWND window, UINT message, WPARAM wPar
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int32_t ZipComponent::Extract(const char* archivePath, const char* destination) {
+int32_t ZipComponent::Extract(const char* archivePath, const char* destination,
+                              const char* installedFolder) {
   EventProgress progress(WindowId(), ComponentId());
-  return extract_(archivePath, destination, &progress);
+  return extract_(archivePath, destination, installedFolder, &progress);
 }
 
 void ExtractCommand(ArgValue* result, int argc, const ArgValue* args) {
@@ -80,8 +81,8 @@ void ExtractCommand(ArgValue* result, int argc, const ArgValue* args) {
   if (argc < 1 || args[0].type != kZipComponentTypeCode) return;
   Component* c = FindComponent(RefWindow(args[0]), RefComponent(args[0]));
   if (c == nullptr || c->TypeCode() != kZipComponentTypeCode) return;
-  *result = IntArg(
-      static_cast<ZipComponent*>(c)->Extract(TextOrNull(argc, args, 1), TextOrNull(argc, args, 2)));
+  *result = IntArg(static_cast<ZipComponent*>(c)->Extract(
+      TextOrNull(argc, args, 1), TextOrNull(argc, args, 2), TextOrNull(argc, args, 3)));
 }
 
 }  // namespace rt

@@ -27,9 +27,10 @@ class ExtractProgress {
 };
 
 // The unpacking that a component's extract runs: archive path and destination folder (null:
-// missing), 1, 0 or -1. The runtime does no unpacking of its own: the program supplies it.
+// missing), and the folder where the unpacked tree will finally stand (null: the destination
+// itself); 1, 0 or -1. The runtime does no unpacking of its own: the program supplies it.
 using ExtractOperation = int32_t (*)(const char* archivePath, const char* destination,
-                                     ExtractProgress* progress);
+                                     const char* installedFolder, ExtractProgress* progress);
 
 class ZipComponent : public Component {
  public:
@@ -39,9 +40,10 @@ class ZipComponent : public Component {
                                               EventSink* sink, ExtractOperation extract);
   ~ZipComponent() override;
 
-  // Unpacks the archive file at `archivePath` under the folder `destination` (null: missing).
-  // 1 done or cancelled, 0 failed, -1 an argument missing or no archive at the path.
-  int32_t Extract(const char* archivePath, const char* destination);
+  // Unpacks the archive file at `archivePath` under the folder `destination` (null: missing),
+  // for a tree that will stand in `installedFolder` (null: `destination`). 1 done or cancelled,
+  // 0 failed, -1 an argument missing or no archive at the path.
+  int32_t Extract(const char* archivePath, const char* destination, const char* installedFolder);
 
   // Whether the component's window still exists; events are raised only while it does.
   bool HasWindow() const { return window_ != nullptr; }
@@ -56,7 +58,8 @@ class ZipComponent : public Component {
 };
 
 // The `extract` command: args = (component reference, text archive path, text destination
-// folder); result = integer 1, 0 or -1, or 0 when the reference names no live archive component.
+// folder[, text folder where the unpacked tree will finally stand]); result = integer 1, 0 or -1,
+// or 0 when the reference names no live archive component.
 void ExtractCommand(ArgValue* result, int argc, const ArgValue* args);
 
 }  // namespace rt

@@ -105,7 +105,33 @@ TEST(PathRules, EntryFullPathAndRefusals) {
       {"", std::string(260, 'n'), std::nullopt},
   };
   for (const FullPathCase& c : cases) {
-    EXPECT_EQ(EntryFullPath(c.folder, c.name, kGbk), c.full) << c.folder << " + " << c.name;
+    EXPECT_EQ(EntryFullPath(c.folder, c.name, kGbk, c.folder.size()), c.full)
+        << c.folder << " + " << c.name;
+  }
+}
+
+// A tree unpacked aside and then moved into C:\ whole: its paths count against the limit as they
+// will stand under C:\, whatever the length of the folder it is unpacked in.
+TEST(PathRules, OnlyTheInstalledPathCountsAgainstTheLimit) {
+  const std::string aside = "C:\\Velmora~new-" + std::string(32, 'f') + "\\";
+  const std::string longest(256, 'n');  // C:\ and 256 bytes: 259
+  struct Case {
+    std::string folder;
+    std::string name;
+    std::size_t installed;
+    bool made;
+  };
+  const Case cases[] = {
+      {aside, longest, 3, true},
+      {aside, longest + "n", 3, false},
+      {"C:\\d\\", longest, 3, true},                 // a shorter destination changes nothing
+      {"C:\\d\\", std::string(255, 'n'), 5, false},  // the installed folder counts
+      {aside, std::string(260, 'n'), 0, false},      // the name alone, as ever
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> full = EntryFullPath(c.folder, c.name, kGbk, c.installed);
+    EXPECT_EQ(full.has_value(), c.made) << c.folder << " + " << c.name.size() << " bytes";
+    if (full) EXPECT_EQ(*full, c.folder + c.name);
   }
 }
 

@@ -44,7 +44,7 @@ bool EndsInLoneLeadByte(std::string_view path, const extract::LeadBytes& lead) {
 
 void CheckFullPath(std::string_view name, const extract::LeadBytes& lead) {
   static constexpr std::string_view kFolder = "C:\\dest\\";
-  const auto full = extract::EntryFullPath(kFolder, name, lead);
+  const auto full = extract::EntryFullPath(kFolder, name, lead, kFolder.size());
   if (!full) return;
   Require(full->size() < extract::kPathLimit);
   Require(full->compare(0, kFolder.size(), kFolder) == 0);

@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 import zlib
@@ -283,26 +284,61 @@ class Entries(unittest.TestCase):
         self.assertTrue(all(len(d) < 4096 for n, d in texts if d is not long_text))
 
 
-class PackerRefuses(unittest.TestCase):
-    """Each case: what the folder holds, the manifest (None: the files' own times), and the error
-    that must name the file."""
+def make_tree(folder, files, sparse=None, mtimes=()):
+    """`files`: name -> bytes (names ending in "/" are folders); `sparse`: a name and its size;
+    `mtimes`: (name, seconds since 1970) pairs."""
+    os.makedirs(folder, exist_ok=True)
+    for name, content in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(path if name.endswith("/") else os.path.dirname(path), exist_ok=True)
+        if not name.endswith("/"):
+            with open(path, "wb") as f:
+                f.write(content)
+    if sparse:
+        with open(os.path.join(folder, sparse[0]), "wb") as f:
+            f.truncate(sparse[1])
+    for name, seconds in mtimes:
+        os.utime(os.path.join(folder, name), (seconds, seconds))
 
-    def run_packer(self, files, listed, limit=None, sparse=None, mtime=None):
+
+def packer_command(arguments, limit=None):
+    if limit is None:
+        return [sys.executable, ARGS.packer] + arguments
+    # The 2 GiB limit, lowered so that the case needs no 2 GiB of real data.
+    return [sys.executable, "-c",
+            "import sys; sys.path.insert(0, sys.argv[1]); import pack_payload as p; "
+            f"p.ARCHIVE_LIMIT = {limit}; sys.exit(p.main(sys.argv[1:]))",
+            os.path.dirname(ARGS.packer)] + arguments
+
+
+T = "2015-07-30 09:58:18"
+V = "Velmora/"
+GBK_NAME = "长" * 60  # 120 bytes of GBK, 180 of UTF-8 (a Linux name holds 255)
+
+
+def long_path(total):
+    """A file under Velmora/ whose path under C:\\ takes `total` bytes of GBK: folders of 60
+    Chinese characters (120 bytes of GBK, 180 of UTF-8: a Linux name holds 255), then the rest."""
+    rest = total - len("C:\\") - len(V)
+    parts = []
+    while rest > 122:
+        parts.append(GBK_NAME)
+        rest -= len(GBK_NAME.encode("gbk")) + 1
+    name = V + "/".join(parts + ["名" * (rest // 2) + "x" * (rest % 2)])
+    assert len(("C:\\" + name).encode("gbk")) == total
+    return name
+
+
+class PackerRefuses(unittest.TestCase):
+    """Each tree the packer refuses, in both modes (the manifest's times, and the files' own
+    times of a release's folder), with the error naming the file; then the refusals of one
+    mode."""
+
+    def run_packer(self, files, listed, limit=None, sparse=None, mtimes=()):
         tmp = tempfile.mkdtemp()
         self.addCleanup(subprocess.run, ["rm", "-rf", tmp])
         folder = os.path.join(tmp, "in")
-        os.makedirs(folder)
-        for name, content in files.items():
-            path = os.path.join(folder, name)
-            os.makedirs(path if name.endswith("/") else os.path.dirname(path), exist_ok=True)
-            if not name.endswith("/"):
-                with open(path, "wb") as f:
-                    f.write(content)
-        if sparse:
-            with open(os.path.join(folder, sparse[0]), "wb") as f:
-                f.truncate(sparse[1])
-        if mtime:
-            os.utime(os.path.join(folder, mtime[0]), (mtime[1], mtime[1]))
+        make_tree(folder, files, sparse, mtimes)
         arguments = [folder]
         expected_left = ["in"]
         if listed is not None:
@@ -312,53 +348,185 @@ class PackerRefuses(unittest.TestCase):
             arguments.append(man)
             expected_left.append("manifest.tsv")
         arguments.append(os.path.join(tmp, "out.zip"))
-        if limit is None:
-            command = [sys.executable, ARGS.packer] + arguments
-        else:  # the 2 GiB limit, lowered so that the case needs no 2 GiB of real data
-            command = [sys.executable, "-c",
-                       "import sys; sys.path.insert(0, sys.argv[1]); import pack_payload as p; "
-                       f"p.ARCHIVE_LIMIT = {limit}; sys.exit(p.main(sys.argv[1:]))",
-                       os.path.dirname(ARGS.packer)] + arguments
-        result = subprocess.run(command, capture_output=True, text=True)
+        result = subprocess.run(packer_command(arguments, limit), capture_output=True, text=True)
         return result, sorted(os.listdir(tmp)), expected_left
 
-    T = "2015-07-30 09:58:18"
-    V = "Velmora/"
-    # C:\ and 8 + 121 + 121 + 28 bytes of GBK: 281 (a Linux name holds 255 bytes of UTF-8).
-    LONG = V + "长" * 60 + "/" + "长" * 60 + "/" + "名" * 12 + ".txt"
-    CASES = [
-        ("name not in GBK", {V: b"", V + "ก.txt": b"x"}, [(V, T), (V + "ก.txt", T)], {},
-         V + "ก.txt", "GBK"),
-        ("name not in GBK, file times", {V + "ก.txt": b"x"}, None, {}, V + "ก.txt", "GBK"),
-        ("file over 32 bits", {V: b""}, [(V, T), (V + "big.bin", T)],
-         {"sparse": (V + "big.bin", 2**32)}, V + "big.bin", "32-bit"),
-        ("archive of 2 GiB", {V + "a.txt": b"a" * 100, V + "b.txt": b"b" * 100}, None,
-         {"limit": 100}, V + "b.txt", "2 GiB"),
+    def check_refused(self, result, left, expected_left, name, message):
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(name, result.stderr)
+        self.assertIn(message, result.stderr)
+        self.assertEqual(left, expected_left, "no output left behind")
+
+    # What the tree holds, options, the name and the words of the error.
+    TREES = [
+        ("name not in GBK", {V + "ก.txt": b"x"}, {}, V + "ก.txt", "GBK"),
+        ("file over 32 bits", {V + "a.txt": b"a"}, {"sparse": (V + "big.bin", 2**32)},
+         V + "big.bin", "32-bit"),
+        ("archive of 2 GiB", {V + "a.txt": b"a" * 100, V + "b.txt": b"b" * 100}, {"limit": 100},
+         V + "b.txt", "2 GiB"),
+        ("path over the limit", {long_path(282): b"x"}, {}, long_path(282), "path limit"),
+        ("path one byte over the longest", {long_path(260): b"x"}, {}, long_path(260),
+         "path limit"),
+        ("names differing in case only", {V + "A.txt": b"x", V + "a.txt": b"y"}, {}, ".txt",
+         "case"),
+        ("something beside the product folder", {V + "a.txt": b"x", "readme.txt": b"y"}, {},
+         "readme.txt", "top"),
+        ("the product folder in another case", {"velmora/a.txt": b"x"}, {}, "velmora/",
+         "rename"),
+        ("no folder at all", {}, {}, "in", "empty"),
+        ("folders but no file", {V + "a/b/": b""}, {}, "in", "only folders"),
+    ]
+    # Names Windows would refuse or change on the way to disk, and the words of the error.
+    WINDOWS_NAMES = [
+        ("a?.txt", "Windows file name"), ("a*b", "Windows file name"), ("a<b", "Windows file name"),
+        ("a|b", "Windows file name"), ('a"b', "Windows file name"), ("a\\b", "Windows file name"),
+        ("tab\there", "Windows file name"), ("bell\x07", "Windows file name"),
+        ("name.", "trailing dots"), ("name ", "trailing dots"), ("name. .", "trailing dots"),
+        ("folder./a.txt", "trailing dots"), ("folder /a.txt", "trailing dots"),
+        ("CON", "device name"), ("con.txt", "device name"), ("Prn.log", "device name"),
+        ("aux", "device name"), ("NUL.tar.gz", "device name"), ("nul .txt", "device name"),
+        ("COM1", "device name"), ("com9.txt", "device name"), ("Com0.log", "device name"),
+        ("LPT1", "device name"), ("lpt9.doc", "device name"), ("COM\u00b9", "device name"),
+        ("LPT\u00b3.txt", "device name"), ("conin$", "device name"), ("CONOUT$.x", "device name"),
+        ("con/a.txt", "device name"), ("sub/LPT2/a.txt", "device name"),
+        ("LONGNA~1.TXT", "short name"),
+    ]
+    # Each refusal of one mode: the folder, the manifest (None: the files' own times), options.
+    ONE_MODE = [
         ("file not in the manifest", {V: b"", V + "a.txt": b"a"}, [(V, T)], {}, V + "a.txt",
          "not in"),
-        ("listed file missing", {V: b""}, [(V, T), (V + "gone.txt", T)], {}, V + "gone.txt",
-         "not in"),
-        ("time without MS-DOS form", {V: b""}, [(V, "2015-07-30 09:58:17")], {}, V, "MS-DOS"),
-        ("file time before 1980", {V + "old.txt": b"x"}, None,
-         {"mtime": (V + "old.txt", 86400 * 365)}, V + "old.txt", "MS-DOS"),
-        ("path over the limit", {LONG: b"x"}, None, {}, LONG, "path limit"),
-        ("name Windows cannot hold", {V + "a?.txt": b"x"}, None, {}, V + "a?.txt", "Windows"),
-        ("names differing in case only", {V + "A.txt": b"x", V + "a.txt": b"y"}, None, {},
-         ".txt", "case"),
-        ("something beside the product folder", {V + "a.txt": b"x", "readme.txt": b"y"}, None, {},
-         "readme.txt", "top"),
-        ("no folder at all", {}, None, {}, "in", "empty"),
-        ("folders but no file", {V + "a/b/": b""}, None, {}, "in", "only folders"),
+        ("listed file missing", {V + "a.txt": b"a"}, [(V, T), (V + "a.txt", T), (V + "gone.txt", T)],
+         {}, V + "gone.txt", "not in"),
+        ("time without MS-DOS form", {V + "a.txt": b"a"},
+         [(V, "2015-07-30 09:58:17"), (V + "a.txt", T)], {}, V, "MS-DOS"),
+        ("file time after 2107", {V + "late.txt": b"x"}, None,
+         {"mtimes": [(V + "late.txt", 4354819200)]}, V + "late.txt", "2107"),
     ]
 
-    def test_cases(self):
-        for what, files, listed, options, name, message in self.CASES:
+    def trees(self):
+        yield from self.TREES
+        for name, words in self.WINDOWS_NAMES:
+            files = {V + name: b"x"}
+            if "~" in name:  # a long name beside it gets a short name of that form
+                files[V + "longname_file.txt"] = b"y"
+            yield (f"Windows name {name!r}", files, {}, V + name.split("/")[0], words)
+
+    def test_trees_refused_in_both_modes(self):
+        for what, files, options, name, message in self.trees():
+            packed = list(files) + ([options["sparse"][0]] if "sparse" in options else [])
+            names = sorted({p for f in packed for p in parents(f)})
+            for listed in (None, [(n, T) for n in names]):
+                mode = "file times" if listed is None else "manifest"
+                with self.subTest(what, mode=mode):
+                    self.check_refused(*self.run_packer(files, listed, **options), name, message)
+
+    def test_refusals_of_one_mode(self):
+        for what, files, listed, options, name, message in self.ONE_MODE:
             with self.subTest(what):
-                result, left, expected_left = self.run_packer(files, listed, **options)
-                self.assertNotEqual(result.returncode, 0)
-                self.assertIn(name, result.stderr)
-                self.assertIn(message, result.stderr)
-                self.assertEqual(left, expected_left, "no output left behind")
+                self.check_refused(*self.run_packer(files, listed, **options), name, message)
+
+
+def parents(name):
+    """`name` and each folder above it, as the packer walks them ("a/", "a/b/", "a/b/c")."""
+    parts = name.rstrip("/").split("/")
+    return [("/".join(parts[:i]) + "/") for i in range(1, len(parts))] + [name]
+
+
+class PackerAccepts(unittest.TestCase):
+    """What the packer takes: names Windows holds as they are, times before 1980 as the first
+    MS-DOS time with one warning, the times of the files as UTC whatever the zone, and an output
+    that follows the folder's content and is not written when nothing changed."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.tmp])
+        self.folder = os.path.join(self.tmp, "in")
+        self.out = os.path.join(self.tmp, "out.zip")
+
+    def pack(self):
+        return subprocess.run(packer_command([self.folder, self.out]), capture_output=True,
+                              text=True)
+
+    def entries(self):
+        with zipfile.ZipFile(self.out) as z:
+            return {i.filename.encode("cp437").decode("gbk"): i for i in z.infolist()}
+
+    def test_names_windows_holds(self):
+        # A name of the short names' form is taken among 8.3 names only, which get none.
+        names = ["CONSOLE.txt", "COM10", "LPT", "nul_", "a.con", ".hidden", " leading", "a..b",
+                 "short/PROGRA~1.TXT", "short/A.TXT", long_path(258), long_path(259)]
+        make_tree(self.folder, {V + n if not n.startswith(V) else n: b"x" for n in names})
+        result = self.pack()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(self.entries()), sorted(
+            {p for n in names for p in parents(n if n.startswith(V) else V + n)}))
+
+    def test_times_before_1980_packed_as_its_first_moment_with_one_warning(self):
+        for count, shown, more in ((1, 1, ""), (7, 5, " and 2 more")):
+            with self.subTest(count=count):
+                old = [f"{V}old{i}.txt" for i in range(count)]
+                make_tree(self.folder, {n: b"x" for n in old + [V + "new.txt"]},
+                          mtimes=[(n, 86400 * 365 * 5) for n in old])
+                result = self.pack()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                warnings = [line for line in result.stderr.splitlines() if "warning" in line]
+                self.assertEqual(len(warnings), 1, result.stderr)
+                self.assertIn(f"{count} entr", warnings[0])
+                self.assertEqual(sum(n in warnings[0] for n in old), shown)
+                self.assertTrue(warnings[0].endswith(old[shown - 1] + more), warnings[0])
+                self.assertNotIn("new.txt", warnings[0])
+                entries = self.entries()
+                for n in old:
+                    self.assertEqual(entries[n].date_time, (1980, 1, 1, 0, 0, 0), n)
+                self.assertEqual(entries[V + "new.txt"].date_time[0] >= 2020, True)
+                subprocess.run(["rm", "-rf", self.folder, self.out, self.out + ".digest"])
+
+    def test_file_times_are_utc_whatever_the_zone(self):
+        # Run once more under a zone far from UTC (ctest's payload_archive_test.shanghai): local
+        # time there is eight hours ahead, and a packer reading it would show it.
+        if os.environ.get("TZ"):
+            self.assertNotEqual(time.localtime(1582979697).tm_hour, 12, "the zone is in force")
+        make_tree(self.folder, {V + "a.txt": b"x"}, mtimes=[(V + "a.txt", 1582979697)])
+        self.assertEqual(self.pack().returncode, 0)
+        info = self.entries()[V + "a.txt"]
+        self.assertEqual(info.date_time, (2020, 2, 29, 12, 34, 56))  # 12:34:57 UTC, even second
+        ntfs = NTFS.unpack(info.extra)
+        self.assertEqual(ntfs[5], filetime(datetime.datetime(2020, 2, 29, 12, 34, 56)))
+
+    def test_output_follows_the_content_and_is_not_written_unchanged(self):
+        make_tree(self.folder, {V + "a.txt": b"first", V + "b/c.txt": b"c"},
+                  mtimes=[(V + "a.txt", 1582979697)])
+        self.assertEqual(self.pack().returncode, 0)
+        first = read(self.out)
+
+        def stamp():
+            st = os.stat(self.out)
+            return st.st_ino, st.st_mtime_ns
+
+        before = stamp()
+        self.assertEqual(self.pack().returncode, 0)
+        self.assertEqual(stamp(), before, "nothing changed: nothing written")
+        # Each change packs again: bytes with the time kept, a time going back, a name.
+        changes = [
+            ("bytes, same size and time", lambda: make_tree(
+                self.folder, {V + "a.txt": b"FIRST"}, mtimes=[(V + "a.txt", 1582979697)])),
+            ("time going back", lambda: os.utime(os.path.join(self.folder, V + "a.txt"),
+                                                 (1500000000, 1500000000))),
+            ("name", lambda: os.rename(os.path.join(self.folder, V + "b/c.txt"),
+                                       os.path.join(self.folder, V + "b/d.txt"))),
+            ("a file removed", lambda: os.remove(os.path.join(self.folder, V + "b/d.txt"))),
+        ]
+        previous = first
+        for what, change in changes:
+            with self.subTest(what):
+                change()
+                self.assertEqual(self.pack().returncode, 0)
+                now = read(self.out)
+                self.assertNotEqual(now, previous)
+                previous = now
+        with zipfile.ZipFile(self.out) as z:
+            self.assertEqual(z.read(V + "a.txt"), b"FIRST")
+            self.assertEqual(sorted(z.namelist()), [V, V + "a.txt", V + "b/"])
 
 
 if __name__ == "__main__":

@@ -80,10 +80,10 @@ class SlowedProgress final : public rt::ExtractProgress {
   rt::ExtractProgress* next_;
 };
 
-int32_t SlowExtract(const char* archivePath, const char* destination,
+int32_t SlowExtract(const char* archivePath, const char* destination, const char* installedFolder,
                     rt::ExtractProgress* progress) {
   SlowedProgress slowed(progress);
-  return extract::ExtractForComponent(archivePath, destination, &slowed);
+  return extract::ExtractForComponent(archivePath, destination, installedFolder, &slowed);
 }
 
 rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
