@@ -33,7 +33,7 @@ class Upgrade {
 
   std::optional<std::string> Survey(const rt::Entry& old, const rt::Entry* fresh,
                                     const std::string& relative);
-  void CompleteKilledRuns();
+  std::optional<std::string> CompleteKilledRuns();
   static bool Merge(const rt::Entry& aside, const rt::Entry& installed);
 };
 
