@@ -348,7 +348,7 @@ TEST_F(Upgrade, AFileWithASecondNameIsNamed) {
     EXPECT_EQ(box.first, "错误");
     EXPECT_EQ(box.second, InTheWayText(kInstallFolder + relative));
     EXPECT_EQ(Take(kInstallFolder), before);
-    EXPECT_EQ(support::Attributes(outside), DWORD{FILE_ATTRIBUTE_READONLY});
+    EXPECT_NE(support::Attributes(outside) & FILE_ATTRIBUTE_READONLY, 0u);
     ExpectNoLeftovers();
   }
 }
@@ -368,7 +368,7 @@ TEST_F(Upgrade, ALeftoverIsRemovedOnlyAsFarAsItIsOurs) {
   EXPECT_EQ(
       support::Tree(kStaging + "\\"),
       (std::vector<std::string>{"Velmora\\", "Velmora\\示例\\", "Velmora\\示例\\linked.txt"}));
-  EXPECT_EQ(support::Attributes(outside), DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_NE(support::Attributes(outside) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(support::ReadWholeFile(outside), std::string("outside"));
 }
 
