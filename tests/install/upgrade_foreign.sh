@@ -48,16 +48,19 @@ chmod 666 "$staging/Velmora/Launcher.exe" "$aside/version.dll"
 chmod 777 "$staging/Velmora"
 "$wine_test" "$@" --gtest_filter=UpgradeForeign.SomeoneElsesLeftoversAreLeftAlone
 
-# The user's installation and a killed run's aside folder of the user's, whose kept folder holds
-# someone else's DLL.
-installation
-cp -r "$payload" "$aside"
-mkdir "$aside/plugins"
-echo mine >"$aside/笔记.txt"
-chown -R "$user:" "$aside"
-echo planted >"$aside/plugins/dwmapi.dll"
-chmod 666 "$aside/plugins/dwmapi.dll"
-"$wine_test" "$@" --gtest_filter=UpgradeForeign.ALeftoverIsSurveyedBeforeAnythingMoves
+# A killed run's aside folder of the user's, whose kept folder holds someone else's DLL: beside
+# the user's installation, and with none (killed between the two renames).
+for installed in yes no; do
+  installation
+  [ "$installed" = yes ] || rm -rf "$c/Velmora"
+  cp -r "$payload" "$aside"
+  mkdir "$aside/plugins"
+  echo mine >"$aside/笔记.txt"
+  chown -R "$user:" "$aside"
+  echo planted >"$aside/plugins/dwmapi.dll"
+  chmod 666 "$aside/plugins/dwmapi.dll"
+  "$wine_test" "$@" --gtest_filter=UpgradeForeign.ALeftoverIsSurveyedBeforeAnythingMoves
+done
 
 # A killed run's staging folder of the user's, holding someone else's file.
 rm -rf "$c"/Velmora "$c"/Velmora~*

@@ -419,10 +419,10 @@ TEST(UpgradeForeign, SomeoneElsesLeftoversAreLeftAlone) {
   for (size_t i = 0; i < leftovers.size(); ++i) EXPECT_EQ(Take(leftovers[i]), before[i]);
 }
 
-// Run only by upgrade_foreign.sh, which leaves, beside the user's C:\\Velmora, an aside folder of
-// the user's (a killed run's, by its form and owner) whose kept folder holds someone else's DLL.
-// The leftover passes the same survey as an old installation before anything of it moves: the
-// box names the DLL, and neither folder has changed.
+// Run only by upgrade_foreign.sh, which leaves an aside folder of the user's (a killed run's, by
+// its form and owner) whose kept folder holds someone else's DLL, beside the user's C:\\Velmora or
+// with none. The leftover passes the same survey as an old installation before anything of it
+// moves: the box names the DLL, and nothing has changed.
 TEST(UpgradeForeign, ALeftoverIsSurveyedBeforeAnythingMoves) {
   const std::string planted = kAside + "\\plugins\\dwmapi.dll";
   {
