@@ -16,28 +16,6 @@ using rt::Entry;
 constexpr char kInstallName[] = "Velmora";
 constexpr char kInstallPath[] = "C:\\Velmora";
 
-// Everything in the open `folder` removed, then the folder itself. Each entry is opened as
-// itself, never as a link's target, and looked at again as it goes: one that MayRemove refuses
-// stays where it is, with the folders that lead to it. True when it is all gone.
-bool RemoveAll(Entry& folder) {
-  std::vector<Entry::Listed> children;
-  if (!folder.List(&children).ok) return false;
-  bool all = true;
-  for (const Entry::Listed& child : children) {
-    Entry entry;
-    if (!Entry::Open(folder, child.name, Entry::Use::kRemove, &entry).ok) {
-      all = false;
-      continue;
-    }
-    const std::optional<rt::Standing> standing = entry.Query();
-    if (!standing || !MayRemove(*standing, entry.FindOwner()) ||
-        (standing->folder && !RemoveAll(entry)) || (entry.IsOpen() && !entry.Remove().ok)) {
-      all = false;
-    }
-  }
-  return all && folder.Remove().ok;
-}
-
 // The installation folder as the installer may use it: a real folder of a trusted owner.
 bool IsOwnFolder(const Entry& entry) {
   const std::optional<rt::Standing> standing = entry.Query();
@@ -188,12 +166,7 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
   return std::nullopt;
 }
 
-// What the user kept in the old tree `aside` moved into the same place of `installed`: every
-// entry the new tree lacks that DecideOldEntry keeps, as its handle shows it at the move. A kept
-// file takes the new tree's protection; a kept folder is made anew there and its entries decide
-// for themselves, so that nothing that came into it after the survey is carried unseen. What is
-// not kept stays in the aside tree, whole. True when nothing kept is left behind.
-bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
+bool Merge(const Entry& aside, const Entry& installed) {
   std::vector<Entry::Listed> children;
   if (!aside.List(&children).ok) return false;
   bool all = true;
@@ -240,6 +213,25 @@ bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
     }
   }
   return all;
+}
+
+bool RemoveAll(Entry& folder) {
+  std::vector<Entry::Listed> children;
+  if (!folder.List(&children).ok) return false;
+  bool all = true;
+  for (const Entry::Listed& child : children) {
+    Entry entry;
+    if (!Entry::Open(folder, child.name, Entry::Use::kRemove, &entry).ok) {
+      all = false;
+      continue;
+    }
+    const std::optional<rt::Standing> standing = entry.Query();
+    if (!standing || !MayRemove(*standing, entry.FindOwner()) ||
+        (standing->folder && !RemoveAll(entry)) || (entry.IsOpen() && !entry.Remove().ok)) {
+      all = false;
+    }
+  }
+  return all && folder.Remove().ok;
 }
 
 std::optional<std::string> Upgrade::SwapIn() {
