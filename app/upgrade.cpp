@@ -25,12 +25,14 @@ bool IsOwnFolder(const Entry& entry) {
 }
 
 // A leftover of the installer's own under one of its names: a real folder that only the trusted
-// can have made or put there. Nobody else may write into it, rename or delete it, or change who
-// may; renaming or deleting it is also open to whoever may delete in the root (FILE_DELETE_CHILD
-// on C:\, "File Security and Access Rights"), which the root of drive C grants only SYSTEM and
-// the Administrators ("Default permissions", Authenticated Users have Modify on what is made
-// below it, not FILE_DELETE_CHILD on it). A folder a standard user made, or could have renamed
-// there (one an administrator made by hand inherits their Modify), fails.
+// can have made or put there (OnlyTrustedMayChange: nobody else may write into it, rename or
+// delete it, or change who may). A folder a standard user made fails by its owner, and one an
+// administrator made by hand fails by the Modify that Authenticated Users inherit from C:\.
+// Renaming or deleting the folder is also open to whoever has FILE_DELETE_CHILD on its parent
+// ("File Security and Access Rights": the right to delete a folder and everything in it): the
+// default DACL of C:\ grants that only to SYSTEM and the Administrators (Full control); what it
+// gives Authenticated Users is folder creation on C:\ itself and Modify inherit-only, on what is
+// made below it. Wine cannot show this (one DACL for every file).
 bool IsOwnLeftover(const Entry& entry) {
   const std::optional<rt::Standing> standing = entry.Query();
   return standing && standing->folder && !standing->reparsePoint && entry.OnlyTrustedMayChange();

@@ -26,6 +26,8 @@
 //   entry is open, and so does DELETE access while another handle does not share deletion.
 //   Renaming a folder that holds an open file fails on Windows (Wine allows it), which is why
 //   callers probe every entry of a tree before they rename it.
+// - "Hard Links and Junctions": the attributes of a file are its data's, so a change through one
+//   hard link shows in every other; FILE_STANDARD_INFO's NumberOfLinks counts them.
 
 namespace rt {
 namespace {
