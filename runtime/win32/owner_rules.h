@@ -35,8 +35,8 @@ struct AceSeen {
   uint32_t mask;
   std::string sid;
 };
-// The owner and the DACL of a file or folder; no DACL: a NULL DACL (everyone may do anything),
-// or none could be read.
+// The owner and the DACL of a file or folder; no DACL: a NULL DACL (everyone may do anything:
+// "Null DACLs and Empty DACLs"), or none could be read.
 struct GuardSeen {
   std::string owner;
   std::optional<std::vector<AceSeen>> dacl;
