@@ -16,34 +16,7 @@ using rt::Entry;
 constexpr char kInstallName[] = "Velmora";
 constexpr char kInstallPath[] = "C:\\Velmora";
 
-// Everything in the open `folder` removed, then the folder itself; links are left where they
-// are (so is the folder that holds one). Each entry is opened as itself, never as a link's
-// target. True when it is all gone.
-bool RemoveAll(Entry& folder) {
-  std::vector<Entry::Listed> children;
-  if (!folder.List(&children).ok) return false;
-  bool all = true;
-  for (const Entry::Listed& child : children) {
-    Entry entry;
-    if (!Entry::Open(folder, child.name, Entry::Use::kRemove, &entry).ok) {
-      all = false;
-      continue;
-    }
-    const std::optional<rt::Standing> standing = entry.Query();
-    if (!standing || standing->reparsePoint) {
-      all = false;
-      continue;
-    }
-    if (standing->folder && !RemoveAll(entry)) {
-      all = false;
-      continue;
-    }
-    if (entry.IsOpen() && !entry.Remove().ok) all = false;
-  }
-  return all && folder.Remove().ok;
-}
-
-// A folder of the installer's own in the root: a real folder of a trusted owner.
+// The installation folder as the installer may use it: a real folder of a trusted owner.
 bool IsOwnFolder(const Entry& entry) {
   const std::optional<rt::Standing> standing = entry.Query();
   const std::optional<rt::Owner> owner = entry.FindOwner();
@@ -51,12 +24,32 @@ bool IsOwnFolder(const Entry& entry) {
          rt::IsTrustedOwner(*owner);
 }
 
+// A leftover of the installer's own under one of its names: a real folder that only the trusted
+// can have made or put there (OnlyTrustedMayChange: nobody else may write into it, rename or
+// delete it, or change who may). A folder a standard user made fails by its owner, and one an
+// administrator made by hand fails by the Modify that Authenticated Users inherit from C:\.
+// Renaming or deleting the folder is also open to whoever has FILE_DELETE_CHILD on its parent
+// ("File Security and Access Rights": the right to delete a folder and everything in it): the
+// default DACL of C:\ grants that only to SYSTEM and the Administrators (Full control); what it
+// gives Authenticated Users is folder creation on C:\ itself and Modify inherit-only, on what is
+// made below it. Wine cannot show this (one DACL for every file).
+bool IsOwnLeftover(const Entry& entry) {
+  const std::optional<rt::Standing> standing = entry.Query();
+  return standing && standing->folder && !standing->reparsePoint && entry.OnlyTrustedMayChange();
+}
+
+// A fresh name of `prefix`'s form; empty when the system gives no random bits.
+std::string DrawName(const char* prefix) {
+  unsigned char bits[kOwnNameBytes];
+  return rt::RandomBytes(bits, sizeof bits) ? OwnFolderName(prefix, bits) : std::string();
+}
+
 }  // namespace
 
 std::optional<std::string> Upgrade::Prepare() {
   // Without the root nothing can be written; the later steps say so.
   if (!Entry::OpenFolder(res::kExtractionRoot, &root_).ok) return std::nullopt;
-  CompleteKilledRuns();
+  if (std::optional<std::string> failure = CompleteKilledRuns()) return failure;
   const std::optional<rt::DriveSpace> space = rt::SpaceOn(res::kExtractionRoot);
   if (!space) return std::nullopt;
   const rt::ByteArrayHead* payload = res::PayloadArchive();
@@ -67,44 +60,59 @@ std::optional<std::string> Upgrade::Prepare() {
   return std::nullopt;
 }
 
-// Staging folders are removed; an aside folder is put back when the installation is missing
-// (the run was killed between the two renames), else what the user kept in it is moved over
-// and the rest removed. A folder of someone else under such a name is not ours: left alone.
-void Upgrade::CompleteKilledRuns() {
+// Leftovers of the installer's own only (by name and by IsOwnLeftover; anything else is left
+// alone). An aside folder is put back when the installation is missing (the run was killed
+// between the two renames), else what the user kept in it is moved over and the rest removed;
+// either only once its entries pass the same survey as an old installation's, so that the box
+// comes before anything of it moves. Staging folders are removed. Asides first: their box comes
+// before any change.
+std::optional<std::string> Upgrade::CompleteKilledRuns() {
   std::vector<Entry::Listed> entries;
-  if (!root_.List(&entries).ok) return;
-  for (const OwnFolder kind : {OwnFolder::kStaging, OwnFolder::kAside}) {
+  if (!root_.List(&entries).ok) return std::nullopt;
+  for (const OwnFolder kind : {OwnFolder::kAside, OwnFolder::kStaging}) {
     for (const Entry::Listed& listed : entries) {
       if (!listed.folder || OwnFolderOf(listed.name) != kind) continue;
       Entry leftover;
       if (!Entry::Open(root_, listed.name, Entry::Use::kHold, &leftover).ok ||
-          !IsOwnFolder(leftover)) {
+          !IsOwnLeftover(leftover)) {
         continue;
       }
       if (kind == OwnFolder::kStaging) {
         RemoveAll(leftover);
         continue;
       }
+      const std::string path = res::kExtractionRoot + listed.name + "\\";
       Entry installed;
       const rt::OsResult opened = Entry::Open(root_, kInstallName, Entry::Use::kHold, &installed);
       if (!opened.ok && rt::IsNotFound(opened.error)) {
+        if (std::optional<std::string> failure = Survey(leftover, nullptr, path)) return failure;
         leftover.MoveTo(root_, kInstallName);
-      } else if (opened.ok && IsOwnFolder(installed) && Merge(leftover, installed)) {
-        installed.Close();
-        RemoveAll(leftover);
+      } else if (opened.ok && IsOwnFolder(installed)) {
+        if (std::optional<std::string> failure = Survey(leftover, &installed, path)) {
+          return failure;
+        }
+        if (Merge(leftover, installed)) {
+          installed.Close();
+          RemoveAll(leftover);
+        }
       }
     }
   }
+  return std::nullopt;
 }
 
 std::optional<std::string> Upgrade::Stage() {
   if (!root_.IsOpen()) return std::nullopt;
-  for (uint32_t serial = 0; serial < kOwnNameTries; ++serial) {
-    std::string name = OwnFolderName(kStagingPrefix, serial);
-    if (Entry::CreateFolder(root_, name, rt::Protection::kProgramFolder, &staging_).ok) {
+  for (uint32_t draw = 0; draw < kOwnNameDraws; ++draw) {
+    std::string name = DrawName(kStagingPrefix);
+    if (name.empty()) break;
+    const rt::OsResult made =
+        Entry::CreateFolder(root_, name, rt::Protection::kProgramFolder, &staging_);
+    if (made.ok) {
       stagingName_ = std::move(name);
       return std::string(res::kExtractionRoot) + stagingName_ + "\\";
     }
+    if (!rt::IsAlreadyExists(made.error)) break;
   }
   return std::nullopt;
 }
@@ -134,6 +142,7 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
     const std::optional<rt::Standing> standing = held.Query();
     if (!standing) return InTheWayText(path);
     OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
+    seen.links = standing->links;
     Entry inFresh;
     if (fresh) {
       const rt::OsResult found = Entry::Open(*fresh, child.name, Entry::Use::kHold, &inFresh);
@@ -159,15 +168,13 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
   return std::nullopt;
 }
 
-// What the user kept in the old tree `aside` moved into the same place of `installed`: every
-// entry the new tree lacks that DecideOldEntry keeps. True when nothing kept is left behind.
-bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
+bool Merge(const Entry& aside, const Entry& installed) {
   std::vector<Entry::Listed> children;
   if (!aside.List(&children).ok) return false;
   bool all = true;
   for (const Entry::Listed& child : children) {
     Entry held;
-    if (!Entry::Open(aside, child.name, Entry::Use::kHold, &held).ok) {
+    if (!Entry::Open(aside, child.name, Entry::Use::kCarry, &held).ok) {
       all = false;
       continue;
     }
@@ -176,7 +183,8 @@ bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
       all = false;
       continue;
     }
-    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
+    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt,
+                      standing->links};
     Entry inInstalled;
     const rt::OsResult found = Entry::Open(installed, child.name, Entry::Use::kHold, &inInstalled);
     if (found.ok) {
@@ -189,16 +197,43 @@ bool Upgrade::Merge(const Entry& aside, const Entry& installed) {
     }
     switch (DecideOldEntry(seen)) {
       case OldEntryFate::kKept:
-        if (!held.MoveTo(installed, child.name).ok) all = false;
+        if (seen.folder) {
+          if (!Entry::CreateFolder(installed, child.name, rt::Protection::kInherited, &inInstalled)
+                   .ok ||
+              !Merge(held, inInstalled)) {
+            all = false;
+          }
+        } else if (!held.MoveTo(installed, child.name).ok || !held.InheritOnly().ok) {
+          all = false;
+        }
         break;
       case OldEntryFate::kDescend:
         if (!Merge(held, inInstalled)) all = false;
         break;
-      case OldEntryFate::kReplaced:
-      case OldEntryFate::kInTheWay: break;
+      case OldEntryFate::kReplaced: break;
+      case OldEntryFate::kInTheWay: all = false; break;
     }
   }
   return all;
+}
+
+bool RemoveAll(Entry& folder) {
+  std::vector<Entry::Listed> children;
+  if (!folder.List(&children).ok) return false;
+  bool all = true;
+  for (const Entry::Listed& child : children) {
+    Entry entry;
+    if (!Entry::Open(folder, child.name, Entry::Use::kRemove, &entry).ok) {
+      all = false;
+      continue;
+    }
+    const std::optional<rt::Standing> standing = entry.Query();
+    if (!standing || !MayRemove(*standing, entry.FindOwner()) ||
+        (standing->folder && !RemoveAll(entry)) || (entry.IsOpen() && !entry.Remove().ok)) {
+      all = false;
+    }
+  }
+  return all && folder.Remove().ok;
 }
 
 std::optional<std::string> Upgrade::SwapIn() {
@@ -223,8 +258,8 @@ std::optional<std::string> Upgrade::SwapIn() {
 
   std::string asideName;
   if (old.IsOpen()) {
-    for (uint32_t serial = 0; serial < kOwnNameTries && asideName.empty(); ++serial) {
-      std::string name = OwnFolderName(kAsidePrefix, serial);
+    for (uint32_t draw = 0; draw < kOwnNameDraws && asideName.empty(); ++draw) {
+      std::string name = DrawName(kAsidePrefix);
       const rt::OsResult moved = old.MoveTo(root_, name);
       if (moved.ok) {
         asideName = std::move(name);

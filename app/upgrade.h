@@ -33,8 +33,20 @@ class Upgrade {
 
   std::optional<std::string> Survey(const rt::Entry& old, const rt::Entry* fresh,
                                     const std::string& relative);
-  void CompleteKilledRuns();
-  static bool Merge(const rt::Entry& aside, const rt::Entry& installed);
+  std::optional<std::string> CompleteKilledRuns();
 };
+
+// The steps that finish an upgrade, over held folders; each entry is looked at again as it is
+// moved or removed, whatever a survey saw of it before.
+// What the user kept in the old tree `aside` moved into the same place of `installed`: every
+// entry the new tree lacks that DecideOldEntry keeps, as its handle shows it at the move. A kept
+// file takes the new tree's protection; a kept folder is made anew there and its entries decide
+// for themselves, so that nothing that came into it after a survey is carried unseen. What is not
+// kept stays in the aside tree, whole. True when nothing kept is left behind.
+bool Merge(const rt::Entry& aside, const rt::Entry& installed);
+// Everything in the open `folder` removed, then the folder itself. Each entry is opened as
+// itself, never as a link's target: one that MayRemove refuses stays where it is, with the
+// folders that lead to it. True when it is all gone.
+bool RemoveAll(rt::Entry& folder);
 
 }  // namespace app

@@ -14,9 +14,12 @@ bool StartsWithNoCase(std::string_view name, std::string_view prefix) {
 }
 
 bool HasOwnSuffix(std::string_view name, std::string_view prefix) {
-  if (!StartsWithNoCase(name, prefix) || name.size() == prefix.size()) return false;
+  if (!StartsWithNoCase(name, prefix) || name.size() != prefix.size() + 2 * kOwnNameBytes) {
+    return false;
+  }
   for (char c : name.substr(prefix.size())) {
-    if (c < '0' || c > '9') return false;
+    c = Lower(c);
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
   }
   return true;
 }
@@ -46,18 +49,27 @@ OwnFolder OwnFolderOf(std::string_view name) {
   return OwnFolder::kNone;
 }
 
-std::string OwnFolderName(const char* prefix, uint32_t serial) {
-  return prefix + std::to_string(serial);
+std::string OwnFolderName(const char* prefix, const unsigned char* bits) {
+  std::string name = prefix;
+  for (std::size_t i = 0; i < kOwnNameBytes; ++i) {
+    name += "0123456789abcdef"[bits[i] >> 4];
+    name += "0123456789abcdef"[bits[i] & 15];
+  }
+  return name;
 }
 
 OldEntryFate DecideOldEntry(const OldEntrySeen& seen) {
-  if (seen.link) return OldEntryFate::kInTheWay;
+  if (seen.link || (!seen.folder && seen.links != 1)) return OldEntryFate::kInTheWay;
   if (seen.newIsFolder) {
     if (*seen.newIsFolder != seen.folder) return OldEntryFate::kInTheWay;
     return seen.folder ? OldEntryFate::kDescend : OldEntryFate::kReplaced;
   }
   return seen.owner && rt::IsTrustedOwner(*seen.owner) ? OldEntryFate::kKept
                                                        : OldEntryFate::kInTheWay;
+}
+
+bool MayRemove(const rt::Standing& standing, std::optional<rt::Owner> owner) {
+  return !standing.reparsePoint && owner && rt::IsTrustedOwner(*owner);
 }
 
 std::optional<uint64_t> PayloadFootprint(const unsigned char* archive, std::size_t size,

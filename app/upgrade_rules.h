@@ -14,20 +14,23 @@
 namespace app {
 
 // Folders the installer makes in the root of drive C beside the installation: the new tree is
-// built in a staging folder, and the old one is renamed aside before it is removed. The payload
-// holds nothing outside its top folder, so it can hold neither name; a run that was killed is
-// recognised by them.
+// built in a staging folder, and the old one is renamed aside before it is removed. Each is named
+// by its prefix and 128 random bits in hex, drawn anew for every folder, so that nobody can take
+// a name ahead (any user may make folders in the root). The payload holds nothing outside its
+// top folder, so it can hold neither form; a run that was killed is recognised by them.
 inline constexpr char kStagingPrefix[] = "Velmora~new-";
 inline constexpr char kAsidePrefix[] = "Velmora~old-";
-// Names tried in turn (a standard user may have taken some first).
-inline constexpr uint32_t kOwnNameTries = 16;
+inline constexpr std::size_t kOwnNameBytes = 16;
+// Draws before giving up: a taken name is a coincidence of 2^-128, or a system that gives no
+// random bits.
+inline constexpr uint32_t kOwnNameDraws = 4;
 
 enum class OwnFolder { kNone, kStaging, kAside };
-// Which of the installer's folders `name` (one component of the root) is, by its prefix
-// followed by decimal digits only; Windows compares names without case.
+// Which of the installer's folders `name` (one component of the root) is: its prefix followed by
+// exactly 2 * kOwnNameBytes hex digits, nothing else; Windows compares names without case.
 OwnFolder OwnFolderOf(std::string_view name);
-// The `serial`-th name with `prefix`.
-std::string OwnFolderName(const char* prefix, uint32_t serial);
+// The name with `prefix` for the kOwnNameBytes random `bits`.
+std::string OwnFolderName(const char* prefix, const unsigned char* bits);
 
 // What is seen of one entry of the old installation.
 struct OldEntrySeen {
@@ -36,15 +39,26 @@ struct OldEntrySeen {
   std::optional<rt::Owner> owner;  // nothing: unreadable
   // The entry of the same name in the new tree: a folder or not; nothing when it has none.
   std::optional<bool> newIsFolder;
+  uint32_t links = 1;  // names of a file's data (hard links)
 };
 
 enum class OldEntryFate {
   kReplaced,  // a file of the payload: the new one takes its place
   kDescend,   // a folder of the payload: its entries decide for themselves
-  kKept,      // more than the payload, of a trusted owner: moved into the new tree
-  kInTheWay,  // a link, someone else's, or of the other kind than the payload's: the install stops
+  // More than the payload, of a trusted owner, a file with no other name: moved into the new tree
+  // (a folder is made anew there, and its entries decide for themselves).
+  kKept,
+  // A link, a file with another name (the installer makes none; its data and attributes are the
+  // other name's too), someone else's, or of the other kind than the payload's: the install stops.
+  kInTheWay,
 };
 OldEntryFate DecideOldEntry(const OldEntrySeen& seen);
+
+// Whether an entry of a tree being removed may go, as its handle shows it at that moment: no
+// link or junction, and of a trusted owner (a file with another name the platform layer refuses
+// itself). What fails stays, with the folders that lead to it: nothing of someone else's is
+// deleted, and no link is followed.
+bool MayRemove(const rt::Standing& standing, std::optional<rt::Owner> owner);
 
 // The bytes that the payload takes on a drive of `clusterBytes` clusters: the archive written out
 // plus every entry unpacked from it (a folder one cluster), each rounded up to whole clusters.

@@ -26,6 +26,8 @@
 //   entry is open, and so does DELETE access while another handle does not share deletion.
 //   Renaming a folder that holds an open file fails on Windows (Wine allows it), which is why
 //   callers probe every entry of a tree before they rename it.
+// - "Hard Links and Junctions": the attributes of a file are its data's, so a change through one
+//   hard link shows in every other; FILE_STANDARD_INFO's NumberOfLinks counts them.
 
 namespace rt {
 namespace {
@@ -66,8 +68,9 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
   HANDLE p = parent.handle_.get();
   switch (use) {
     case Use::kHold:
-      return OpenNamed(p, name, kHoldAccess, kShareReadWrite, FILE_OPEN, kOpenOptions, nullptr,
-                       &out->handle_);
+    case Use::kCarry:
+      return OpenNamed(p, name, use == Use::kHold ? kHoldAccess : kHoldAccess | WRITE_DAC,
+                       kShareReadWrite, FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
     case Use::kProbe: {
       // Writing (adding a file, for a folder) and deleting; a read-only file refuses writing,
       // so for it reading and deleting stand in, which conflict with the same holders.
@@ -79,7 +82,7 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
     }
     case Use::kRemove: {
       constexpr ACCESS_MASK kRemoveAccess =
-          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE;
+          FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE | SYNCHRONIZE;
       const OsResult opened = OpenNamed(p, name, kRemoveAccess | FILE_WRITE_ATTRIBUTES, kShareAll,
                                         FILE_OPEN, kOpenOptions, nullptr, &out->handle_);
       // Wine refuses FILE_WRITE_ATTRIBUTES on a read-only file (Windows grants it), but clears
@@ -153,6 +156,11 @@ OsResult Entry::MoveTo(const Entry& parent, std::string_view name) {
 }
 
 OsResult Entry::Remove() {
+  const std::optional<Standing> standing = Query();
+  if (!standing || (!standing->folder && standing->links != 1)) {
+    handle_.reset();
+    return {false, ERROR_ACCESS_DENIED};
+  }
   FILE_BASIC_INFO basic;
   if (GetFileInformationByHandleEx(handle_.get(), FileBasicInfo, &basic, sizeof basic) &&
       (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {

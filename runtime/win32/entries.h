@@ -28,8 +28,11 @@ class Entry {
     // Opened for writing and deleting, shared with nobody, and closed again: this fails while
     // anyone else has it open at all.
     kProbe,
-    // Removed (a folder: listed first), whoever else has it open with delete sharing.
+    // Removed (a folder: listed first), whoever else has it open with delete sharing; its owner
+    // can be read.
     kRemove,
+    // As kHold, and its DACL can be changed: moved into another tree and given its protection.
+    kCarry,
   };
 
   // The folder at the full path `path` (as "C:\"), held (kHold).
@@ -54,11 +57,15 @@ class Entry {
   OsResult List(std::vector<Listed>* out) const;
   std::optional<Standing> Query() const;
   std::optional<Owner> FindOwner() const { return OwnerOf(handle_.get()); }
+  bool OnlyTrustedMayChange() const { return rt::OnlyTrustedMayChange(handle_.get()); }
+  // Only what its folder passes on kept of its DACL (kCarry).
+  OsResult InheritOnly() { return rt::InheritOnly(handle_.get()); }
   // Renames it to `name` inside the open folder `parent` (on the same drive), never over
   // anything already there.
   OsResult MoveTo(const Entry& parent, std::string_view name);
   // Read-only cleared, then removed when the handle closes (a folder must be empty by then);
-  // closed afterwards.
+  // closed afterwards. Refused for a file with another name: the attributes are its data's, so
+  // clearing them would reach the other name too.
   OsResult Remove();
 
  private:

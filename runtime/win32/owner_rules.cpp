@@ -10,7 +10,34 @@ constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
 constexpr std::string_view kTrustedInstallerSid =
     "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
+// What an entry may grant anyone ("File Security and Access Rights", "Access Mask Format"):
+// FILE_READ_DATA (FILE_LIST_DIRECTORY) 0x1, FILE_READ_EA 0x8, FILE_EXECUTE (FILE_TRAVERSE) 0x20,
+// FILE_READ_ATTRIBUTES 0x80, READ_CONTROL 0x20000, SYNCHRONIZE 0x100000, GENERIC_EXECUTE
+// 0x20000000 and GENERIC_READ 0x80000000 (which map to reading rights only). Every other bit,
+// known or not, counts as a right to change.
+constexpr uint32_t kReadingRights =
+    0x1 | 0x8 | 0x20 | 0x80 | 0x20000 | 0x100000 | 0x20000000 | 0x80000000u;
+
+bool IsDenial(uint8_t type) {
+  return type == kAceDenied || type == kAceDeniedObject || type == kAceDeniedCallback ||
+         type == kAceDeniedCallbackObject;
+}
+
 }  // namespace
+
+bool OnlyTrustedMayChange(const GuardSeen& seen, std::string_view installingUser) {
+  if (!IsTrustedOwner(OwnerOfSid(seen.owner, installingUser)) || !seen.dacl) return false;
+  for (const AceSeen& ace : *seen.dacl) {
+    // An inherit-only entry grants nothing on the object, but everything made in it gets it.
+    const bool applies =
+        !(ace.flags & kInheritOnlyAce) || (ace.flags & (kObjectInheritAce | kContainerInheritAce));
+    if (!IsDenial(ace.type) && applies && (ace.mask & ~kReadingRights) != 0 &&
+        !IsTrustedOwner(OwnerOfSid(ace.sid, installingUser))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Owner OwnerOfSid(std::string_view sid, std::string_view installingUser) {
   if (sid == kSystemSid) return Owner::kSystem;

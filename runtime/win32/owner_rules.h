@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -23,6 +25,34 @@ Owner OwnerOfSid(std::string_view sid, std::string_view installingUser);
 // DACL of what it owns). The installing account counts even when it is not elevated: an
 // administrator's filtered token is no security boundary for what the same account wrote.
 bool IsTrustedOwner(Owner owner);
+
+// One entry of a DACL as Windows stores it (Microsoft Learn, "ACE_HEADER structure",
+// "ACCESS_ALLOWED_ACE structure"): its type, flags and access mask as they are, and its SID in
+// string form (empty for an entry of a layout without a plain SID).
+struct AceSeen {
+  uint8_t type;
+  uint8_t flags;
+  uint32_t mask;
+  std::string sid;
+};
+// The owner and the DACL of a file or folder; no DACL: a NULL DACL (everyone may do anything:
+// "Null DACLs and Empty DACLs"), or none could be read.
+struct GuardSeen {
+  std::string owner;
+  std::optional<std::vector<AceSeen>> dacl;
+};
+// ACE types and flags used below ("ACE_HEADER structure").
+inline constexpr uint8_t kAceDenied = 0x1, kAceDeniedObject = 0x6, kAceDeniedCallback = 0xA,
+                         kAceDeniedCallbackObject = 0xC;
+inline constexpr uint8_t kObjectInheritAce = 0x1, kContainerInheritAce = 0x2, kInheritOnlyAce = 0x8;
+
+// Whether only the trusted (IsTrustedOwner) can change the object: a trusted owner, and a DACL
+// whose every entry that grants anyone else anything beyond reading, listing, executing and
+// reading attributes, extended attributes and the descriptor (so: writing, adding, deleting it or
+// what it holds, changing attributes, permissions or the owner, and the generic rights that
+// include any of these) is a denial, or applies neither to the object nor to what is made in it.
+// Inherited entries count like explicit ones; entries of unknown types count as grants.
+bool OnlyTrustedMayChange(const GuardSeen& seen, std::string_view installingUser);
 
 // What is at the place of a folder about to be written into.
 enum class Found { kNothing, kFolder, kLink, kFile };

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <ntsecapi.h>
 #include <sddl.h>
 
 #include <string>
@@ -35,8 +36,7 @@ std::string SidText(PSID sid) {
   return ascii;
 }
 
-// The SID of the account this process runs as, as text; empty when it cannot be read. Read once:
-// it does not change while the process runs.
+// The SID of the account this process runs as, as text; empty when it cannot be read.
 std::string ReadTokenUser() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
@@ -48,6 +48,12 @@ std::string ReadTokenUser() {
     return {};
   }
   return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+// Read once: it does not change while the process runs.
+const std::string& InstallingUser() {
+  static const std::string user = ReadTokenUser();
+  return user;
 }
 
 }  // namespace
@@ -73,8 +79,38 @@ std::optional<Owner> OwnerOf(HANDLE handle) {
   if (!owner || !IsValidSid(owner)) return std::nullopt;
   const std::string sid = SidText(owner);
   if (sid.empty()) return std::nullopt;
-  static const std::string user = ReadTokenUser();
-  return OwnerOfSid(sid, user);
+  return OwnerOfSid(sid, InstallingUser());
+}
+
+bool OnlyTrustedMayChange(HANDLE handle) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, &raw) != ERROR_SUCCESS) {
+    return false;
+  }
+  const UniqueLocal sd(raw);  // owns what `owner` and `dacl` point into
+  GuardSeen seen{owner && IsValidSid(owner) ? SidText(owner) : std::string(), std::nullopt};
+  if (dacl) {  // null: a NULL DACL
+    seen.dacl.emplace();
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(dacl, i, &ace)) return false;
+      // Every type has its mask right after the header; these four have the SID after it.
+      const auto* header = static_cast<const ACE_HEADER*>(ace);
+      const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+      const bool plain = header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+                         header->AceType == ACCESS_DENIED_ACE_TYPE ||
+                         header->AceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
+                         header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE;
+      seen.dacl->push_back(
+          {header->AceType, header->AceFlags, allowed->Mask,
+           plain ? SidText(const_cast<DWORD*>(&allowed->SidStart)) : std::string()});
+    }
+  }
+  return OnlyTrustedMayChange(seen, InstallingUser());
 }
 
 OsResult Protect(HANDLE handle, Protection protection) {
@@ -89,6 +125,19 @@ OsResult Protect(HANDLE handle, Protection protection) {
       handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
       nullptr, nullptr, dacl, nullptr);
   return {error == ERROR_SUCCESS, error};
+}
+
+OsResult InheritOnly(HANDLE handle) {
+  ACL empty;
+  if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return {false, GetLastError()};
+  const DWORD error = SetSecurityInfo(
+      handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, &empty, nullptr);
+  return {error == ERROR_SUCCESS, error};
+}
+
+bool RandomBytes(void* out, std::size_t size) {
+  return RtlGenRandom(out, static_cast<ULONG>(size)) != FALSE;
 }
 
 }  // namespace rt

@@ -13,9 +13,15 @@
 //   below ("Automatic Propagation of Inheritable ACEs").
 // - "Owner of a New Object": an owner implicitly has WRITE_DAC, so whoever owns an object can
 //   give anyone access to it; GetSecurityInfo with OWNER_SECURITY_INFORMATION reads the owner
-//   (READ_CONTROL on the handle suffices).
+//   (READ_CONTROL on the handle suffices), with DACL_SECURITY_INFORMATION the whole DACL, the
+//   entries inherited from above included.
+// - SetSecurityInfo with UNPROTECTED_DACL_SECURITY_INFORMATION: the DACL inherits the parent's
+//   inheritable entries; given an empty DACL, only those remain.
+// - "RtlGenRandom function (ntsecapi.h)" (advapi32's SystemFunction036): random bits from the
+//   system's generator, as CryptGenRandom gives them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "runtime/win32/handles.h"
@@ -41,8 +47,19 @@ UniqueLocal DescriptorFor(Protection protection);
 // read.
 std::optional<Owner> OwnerOf(HANDLE handle);
 
+// Whether only the trusted can change the object behind `handle` (opened with READ_CONTROL), by
+// OnlyTrustedMayChange over its owner and DACL; false when they cannot be read.
+bool OnlyTrustedMayChange(HANDLE handle);
+
 // Gives the folder or file behind `handle` (opened with WRITE_DAC) the protected DACL of
 // `protection`, propagated to what it holds.
 OsResult Protect(HANDLE handle, Protection protection);
+
+// Drops every explicit entry of the DACL of the object behind `handle` (opened with WRITE_DAC),
+// so that it has only what its folder passes on, as what is made there has.
+OsResult InheritOnly(HANDLE handle);
+
+// `size` bytes of the system's random generator at `out`; false when it gives none.
+bool RandomBytes(void* out, std::size_t size);
 
 }  // namespace rt

@@ -10,7 +10,7 @@ shift
 c=${VELMORA_BENCH_DIR:?VELMORA_BENCH_DIR is not set}/prefix/drive_c
 [ -d "$c" ] || { echo "${0##*/}: no bench prefix at $c" >&2; exit 1; }
 user=$(stat -c %U "$c")
-trap 'rm -rf "$c/Velmora" "$c/Velmora.zip"' EXIT
+trap 'rm -rf "$c"/Velmora "$c"/Velmora.zip "$c"/Velmora~*' EXIT
 
 # Someone else's C:\Velmora: refused, nothing unpacked into it.
 rm -rf "$c/Velmora" "$c/Velmora.zip"
@@ -25,3 +25,12 @@ chmod 666 "$c/Velmora/About.doc"
 "$wine_test" "$@" --gtest_filter=InstallForeignOwner.FileIsReplaced
 owner=$(stat -c %U "$c/Velmora/About.doc")
 [ "$owner" = "$user" ] || { echo "${0##*/}: About.doc still belongs to $owner" >&2; exit 1; }
+# Someone else's file is never deleted: it stays in the old tree's aside folder, the only thing
+# left of it.
+left=$(cd "$c" && find Velmora~* -print 2>/dev/null | sort | tr '\n' ' ')
+case $left in
+  "Velmora~old-"*" Velmora~old-"*"/About.doc ") ;;
+  *) echo "${0##*/}: left beside the installation: $left" >&2; exit 1 ;;
+esac
+owner=$(stat -c %U "$c"/Velmora~old-*/About.doc)
+[ "$owner" != "$user" ] || { echo "${0##*/}: the aside About.doc is not someone else's" >&2; exit 1; }

@@ -30,9 +30,9 @@ const std::string kRoot = "C:\\";
 const std::string kInstall = "C:\\Velmora";
 const std::string kInstallFolder = kInstall + "\\";
 const std::string kTempArchive = "C:\\Velmora.zip";
-// The names the installer gives its staging and aside folders (the first it tries).
-const std::string kStaging = "C:\\Velmora~new-0";
-const std::string kAside = "C:\\Velmora~old-0";
+// Names of the form the installer gives its staging and aside folders (it draws its own).
+const std::string kStaging = "C:\\Velmora~new-0123456789abcdef0123456789abcdef";
+const std::string kAside = "C:\\Velmora~old-0123456789ABCDEF0123456789abcdef";
 constexpr DWORD kInstallTimeoutMs = 60000;
 constexpr char kClosingText[] =
     "默认安装目录为C盘，安装后请勿随意修改文件，否则会导致程序无法正常运行";
@@ -279,32 +279,97 @@ TEST_F(Upgrade, TheInstallerKilledWhileItUnpacks) {
   InstallOld();
   driver::Process host = driver::Process::Start(HostPath());
   ASSERT_TRUE(host.valid());
-  ASSERT_TRUE(driver::WaitUntil([] { return support::Exists(kStaging + "\\Velmora"); },
-                                kInstallTimeoutMs, "the staging folder"));
+  const auto unpacking = [] {
+    for (const std::string& name : support::Listing(kRoot)) {
+      if (name.rfind("Velmora~new-", 0) == 0 && support::Exists(kRoot + name + "Velmora")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(driver::WaitUntil(unpacking, kInstallTimeoutMs, "the staging folder"));
   host.Terminate();
   ExpectClosingBox(RunInstall());
   ExpectInstalled(kUserFiles);
   ExpectNoLeftovers();
 }
 
-// Every name the installer would rename the old installation to is taken (by files, which no
-// run leaves): the rename fails, and nothing has changed.
-TEST_F(Upgrade, ARenameThatFailsChangesNothing) {
+// The installer's own folders in C:\\ against what others put there. Any user may make folders
+// in the root, so names nobody can guess are drawn for every run, and only a folder of exactly
+// that form is ever looked at again; the names of earlier installers, and near forms, are
+// someone else's.
+TEST_F(Upgrade, NamesTakenAheadBlockNothing) {
   InstallOld();
-  std::vector<std::string> taken;
+  std::vector<std::string> files, folders;
   for (int serial = 0; serial < 16; ++serial) {
-    taken.push_back("C:\\Velmora~old-" + std::to_string(serial));
-    ASSERT_TRUE(support::WriteWholeFile(taken.back(), "taken"));
+    files.push_back("Velmora~new-" + std::to_string(serial));
+    folders.push_back("Velmora~old-" + std::to_string(serial) + "\\");
   }
-  const Snapshot before = Take(kInstallFolder);
-  const auto box = RunInstall();
-  EXPECT_EQ(box.first, "错误");
-  EXPECT_EQ(box.second, InUseText(kInstall));
-  EXPECT_EQ(Take(kInstallFolder), before);
-  EXPECT_FALSE(support::Exists(kStaging));
-  EXPECT_FALSE(support::Exists(kTempArchive));
-  for (const std::string& name : taken)
-    EXPECT_EQ(support::ReadWholeFile(name), std::string("taken"));
+  folders.push_back(kAside.substr(3) + "0\\");      // one digit too many
+  folders.push_back(kAside.substr(3, 43) + "g\\");  // not hex
+  std::map<std::string, Snapshot> before;
+  for (const std::string& name : files) ASSERT_TRUE(support::WriteWholeFile(kRoot + name, "taken"));
+  for (const std::string& name : folders) {
+    ASSERT_TRUE(support::CreateFolder(kRoot + name));
+    ASSERT_TRUE(support::WriteWholeFile(kRoot + name + "version.dll", name));
+    before[name] = Take(kRoot + name);
+  }
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled(kUserFiles);
+  std::vector<std::string> taken = files, left;
+  taken.insert(taken.end(), folders.begin(), folders.end());
+  std::sort(taken.begin(), taken.end());
+  for (const std::string& name : support::Listing(kRoot)) {
+    if (name.rfind("Velmora~", 0) == 0) left.push_back(name);
+  }
+  EXPECT_EQ(left, taken);  // everything taken ahead, nothing of the installer's
+  for (const auto& [name, snapshot] : before) EXPECT_EQ(Take(kRoot + name), snapshot) << name;
+  for (const std::string& name : files) {
+    EXPECT_EQ(support::ReadWholeFile(kRoot + name), std::string("taken"));
+  }
+}
+
+// A file with a second name in the old installation: no name of the installer's, so it stops the
+// install before anything changes, whether the payload has its name or not (carried over, it would
+// bring the other name's data into the new tree; removed, its read-only attribute would be
+// cleared for the other name too).
+TEST_F(Upgrade, AFileWithASecondNameIsNamed) {
+  const std::string outside = kRoot + "Velmora outside.txt";
+  for (const char* relative : {"Tutorial.doc", "笔记.txt"}) {
+    SCOPED_TRACE(relative);
+    Clean();
+    InstallOld();
+    ASSERT_TRUE(support::WriteWholeFile(outside, "outside"));
+    ASSERT_TRUE(support::SetAttributes(outside, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(support::RemoveFile(kInstallFolder + relative));
+    ASSERT_TRUE(support::MakeHardLink(kInstallFolder + relative, outside));
+    const Snapshot before = Take(kInstallFolder);
+    const auto box = RunInstall();
+    EXPECT_EQ(box.first, "错误");
+    EXPECT_EQ(box.second, InTheWayText(kInstallFolder + relative));
+    EXPECT_EQ(Take(kInstallFolder), before);
+    EXPECT_NE(support::Attributes(outside) & FILE_ATTRIBUTE_READONLY, 0u);
+    ExpectNoLeftovers();
+  }
+}
+
+// A killed run's staging folder is removed entry by entry, each looked at as it goes: a file with
+// a second name stays, with the folders that lead to it, and the other name's read-only attribute
+// is not touched.
+TEST_F(Upgrade, ALeftoverIsRemovedOnlyAsFarAsItIsOurs) {
+  const std::string outside = kRoot + "Velmora outside.txt";
+  ASSERT_TRUE(support::WriteWholeFile(outside, "outside"));
+  ASSERT_TRUE(support::SetAttributes(outside, FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(support::CreateFolder(kStaging));
+  WriteTree(kStaging + "\\Velmora\\", false, 3);
+  ASSERT_TRUE(support::MakeHardLink(kStaging + "\\Velmora\\示例\\linked.txt", outside));
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled();
+  EXPECT_EQ(
+      support::Tree(kStaging + "\\"),
+      (std::vector<std::string>{"Velmora\\", "Velmora\\示例\\", "Velmora\\示例\\linked.txt"}));
+  EXPECT_NE(support::Attributes(outside) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(support::ReadWholeFile(outside), std::string("outside"));
 }
 
 // Run only by upgrade_foreign.sh, which puts someone else's file or folder into the user's
@@ -333,6 +398,56 @@ TEST(UpgradeForeign, SomeoneElsesEntryIsNamed) {
   ExpectClosingBox(RunInstall());
   ExpectInstalled();
   ExpectNoLeftovers();
+}
+
+// Run only by upgrade_foreign.sh, which makes a folder of someone else's under each of the
+// installer's name forms, world-writable, with something in it, and no C:\\Velmora: neither is
+// the installer's, so neither is entered, moved or removed, and the payload installs beside them.
+TEST(UpgradeForeign, SomeoneElsesLeftoversAreLeftAlone) {
+  const std::vector<std::string> leftovers = {kStaging + "\\", kAside + "\\"};
+  std::vector<Snapshot> before;
+  for (const std::string& folder : leftovers) {
+    rt::File held;
+    ASSERT_TRUE(rt::File::OpenFolderHeld(folder, false, &held).ok) << folder;
+    ASSERT_EQ(held.FindOwner(), rt::Owner::kSomeoneElse) << folder;
+    before.push_back(Take(folder));
+    ASSERT_FALSE(before.back().empty()) << folder;
+  }
+  ASSERT_FALSE(support::Exists(kInstall));
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled();
+  for (size_t i = 0; i < leftovers.size(); ++i) EXPECT_EQ(Take(leftovers[i]), before[i]);
+}
+
+// Run only by upgrade_foreign.sh, which leaves an aside folder of the user's (a killed run's, by
+// its form and owner) whose kept folder holds someone else's DLL, beside the user's C:\\Velmora or
+// with none. The leftover passes the same survey as an old installation before anything of it
+// moves: the box names the DLL, and nothing has changed.
+TEST(UpgradeForeign, ALeftoverIsSurveyedBeforeAnythingMoves) {
+  const std::string planted = kAside + "\\plugins\\dwmapi.dll";
+  {
+    rt::File entry;
+    ASSERT_TRUE(rt::File::OpenForAttributes(planted, &entry).ok);
+    ASSERT_EQ(entry.FindOwner(), rt::Owner::kSomeoneElse);
+  }
+  const Snapshot installed = Take(kInstallFolder);
+  const Snapshot aside = Take(kAside + "\\");
+  const auto box = RunInstall("upgrade_foreign_leftover");
+  EXPECT_EQ(box.first, "错误");
+  EXPECT_EQ(box.second, InTheWayText(planted));
+  EXPECT_EQ(Take(kInstallFolder), installed);
+  EXPECT_EQ(Take(kAside + "\\"), aside);
+}
+
+// Run only by upgrade_foreign.sh, which leaves a staging folder of the user's (a killed run's)
+// holding someone else's file: removing the leftover, the installer deletes nothing of theirs.
+TEST(UpgradeForeign, ARemovedLeftoverKeepsSomeoneElsesFile) {
+  const std::string planted = kStaging + "\\Velmora\\planted.txt";
+  ASSERT_TRUE(support::Exists(planted));
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled();
+  EXPECT_EQ(support::Tree(kStaging + "\\"),
+            (std::vector<std::string>{"Velmora\\", "Velmora\\planted.txt"}));
 }
 
 // Run only by small_drive_c.sh, which puts drive C on a small drive. Filled until one cluster

@@ -17,27 +17,38 @@ constexpr std::optional<Owner> kUnknown = std::nullopt;
 constexpr std::optional<bool> kNotInPayload = std::nullopt;
 
 TEST(UpgradeRules, OwnFolderNames) {
+  const std::string hex = "0123456789abcdef0123456789ABCDEF";
   const struct {
-    const char* name;
+    std::string name;
     OwnFolder kind;
   } cases[] = {
-      {"Velmora~new-0", OwnFolder::kStaging},
-      {"velmora~NEW-15", OwnFolder::kStaging},  // Windows compares names without case
-      {"Velmora~old-3", OwnFolder::kAside},
-      {"Velmora~new-", OwnFolder::kNone},  // no serial
-      {"Velmora~new-1a", OwnFolder::kNone},
-      {"Velmora~new-1\\", OwnFolder::kNone},
+      {"Velmora~new-" + hex, OwnFolder::kStaging},
+      {"velmora~NEW-" + hex, OwnFolder::kStaging},  // Windows compares names without case
+      {"Velmora~old-" + hex, OwnFolder::kAside},
+      {"VELMORA~OLD-" + hex, OwnFolder::kAside},
+      // The names of the earlier installers, which anyone could take ahead.
+      {"Velmora~new-0", OwnFolder::kNone},
+      {"Velmora~old-15", OwnFolder::kNone},
+      {"Velmora~new-" + std::string(32, '0'), OwnFolder::kStaging},
+      {"Velmora~new-" + hex.substr(1), OwnFolder::kNone},  // 31 digits
+      {"Velmora~new-" + hex + "0", OwnFolder::kNone},      // 33
+      {"Velmora~new-" + hex.substr(1) + "g", OwnFolder::kNone},
+      {"Velmora~new-" + hex.substr(1) + " ", OwnFolder::kNone},
+      {"Velmora~new-" + hex.substr(1) + "\\", OwnFolder::kNone},
+      {"Velmora~new-" + hex.substr(2) + "\xb0\xa1", OwnFolder::kNone},  // a GBK character
+      {"Velmora~new-", OwnFolder::kNone},
       {"Velmora", OwnFolder::kNone},
       {"Velmora.zip", OwnFolder::kNone},
-      {"Velmora~ol-1", OwnFolder::kNone},
+      {"Velmora~ol-" + hex, OwnFolder::kNone},
+      {"Velmora~mid-" + hex, OwnFolder::kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(OwnFolderOf(c.name), c.kind) << c.name;
-  for (uint32_t serial : {0u, 7u, kOwnNameTries - 1}) {
-    EXPECT_EQ(OwnFolderOf(OwnFolderName(kStagingPrefix, serial)), OwnFolder::kStaging);
-    EXPECT_EQ(OwnFolderOf(OwnFolderName(kAsidePrefix, serial)), OwnFolder::kAside);
-  }
-  EXPECT_EQ(OwnFolderName(kStagingPrefix, 12), "Velmora~new-12");
-  EXPECT_NE(OwnFolderName(kStagingPrefix, 1), OwnFolderName(kStagingPrefix, 10));
+
+  const unsigned char bits[kOwnNameBytes] = {0x00, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd,
+                                             0xef, 0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x10};
+  EXPECT_EQ(OwnFolderName(kStagingPrefix, bits), "Velmora~new-000123456789abcdeffedcba98765410");
+  EXPECT_EQ(OwnFolderOf(OwnFolderName(kStagingPrefix, bits)), OwnFolder::kStaging);
+  EXPECT_EQ(OwnFolderOf(OwnFolderName(kAsidePrefix, bits)), OwnFolder::kAside);
 }
 
 // Wine reports the installing user as the owner of everything it makes and cannot make a file
@@ -97,8 +108,39 @@ TEST(UpgradeRules, OldEntries) {
       {"a junction of the installing user",
        {true, true, Owner::kInstallingUser, kNotInPayload},
        OldEntryFate::kInTheWay},
+      // A second name of a file's data: carrying it would bring the other name's data into the
+      // new tree, and removing it would change the other name's attributes.
+      {"the installing user's file with a second name",
+       {false, false, Owner::kInstallingUser, kNotInPayload, 2},
+       OldEntryFate::kInTheWay},
+      {"a file of the payload with a second name",
+       {false, false, Owner::kAdministrators, false, 2},
+       OldEntryFate::kInTheWay},
+      {"a folder (its link count is not a second name)",
+       {false, true, Owner::kInstallingUser, kNotInPayload, 3},
+       OldEntryFate::kKept},
   };
   for (const auto& c : cases) EXPECT_EQ(DecideOldEntry(c.seen), c.fate) << c.what;
+}
+
+// What a removal does with each entry as its handle shows it then.
+TEST(UpgradeRules, MayRemove) {
+  const struct {
+    const char* what;
+    rt::Standing standing;
+    std::optional<Owner> owner;
+    bool remove;
+  } cases[] = {
+      {"the installer's file", {false, false, 1}, Owner::kAdministrators, true},
+      {"the installing user's folder", {true, false, 1}, Owner::kInstallingUser, true},
+      {"SYSTEM's file", {false, false, 1}, Owner::kSystem, true},
+      {"someone else's file", {false, false, 1}, Owner::kSomeoneElse, false},
+      {"someone else's folder", {true, false, 1}, Owner::kSomeoneElse, false},
+      {"an owner that cannot be read", {false, false, 1}, kUnknown, false},
+      {"a link of the installer", {false, true, 1}, Owner::kAdministrators, false},
+      {"a junction", {true, true, 1}, Owner::kInstallingUser, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MayRemove(c.standing, c.owner), c.remove) << c.what;
 }
 
 void Put16(std::vector<unsigned char>* out, uint32_t v) {
