@@ -30,6 +30,9 @@ class Entry {
     kProbe,
     // Removed (a folder: listed first), whoever else has it open with delete sharing.
     kRemove,
+    // Only looked at (attributes, owner, listing), whoever else has it open: to find what holds
+    // a folder that cannot be held.
+    kLook,
   };
 
   // The folder at the full path `path` (as "C:\"), held (kHold).
@@ -67,6 +70,9 @@ class Entry {
 
 // The error of an open that another holder of the entry refused.
 bool IsSharingViolation(uint32_t error);
+// A sharing violation or an access denial: what a program that holds the entry for a moment
+// (a scanner, an indexer) causes; it may pass.
+bool IsRefusedForNow(uint32_t error);
 
 // The free bytes on the drive of `root` (as "C:\") for this user, and its cluster size.
 struct DriveSpace {

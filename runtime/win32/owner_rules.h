@@ -24,6 +24,14 @@ Owner OwnerOfSid(std::string_view sid, std::string_view installingUser);
 // administrator's filtered token is no security boundary for what the same account wrote.
 bool IsTrustedOwner(Owner owner);
 
+// What making a named kernel object found at its name.
+enum class NameClaim {
+  kMade,      // nothing: made new, with the descriptor asked for
+  kExisting,  // an object made before by someone, now opened
+  kDenied,    // an object made before by someone whose DACL keeps this process out
+  kFailed,    // neither made nor opened, for another reason
+};
+
 // What is at the place of a folder about to be written into.
 enum class Found { kNothing, kFolder, kLink, kFile };
 

@@ -13,10 +13,14 @@
 //   below ("Automatic Propagation of Inheritable ACEs").
 // - "Owner of a New Object": an owner implicitly has WRITE_DAC, so whoever owns an object can
 //   give anyone access to it; GetSecurityInfo with OWNER_SECURITY_INFORMATION reads the owner
-//   (READ_CONTROL on the handle suffices).
+//   (READ_CONTROL on the handle suffices). The owner a descriptor names must be the creator's
+//   user or a group of its token with SE_GROUP_OWNER ("SID Attributes in an Access Token"): of an
+//   elevated administrator's, Administrators; a standard user cannot make an object they own.
+// - "Synchronization Object Security and Access Rights": MUTEX_ALL_ACCESS is 0x1F0001.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
@@ -31,6 +35,8 @@ enum class Protection {
   kProgramFolder,
   // SYSTEM and Administrators full control, nobody else.
   kAdministratorsOnly,
+  // A mutex owned by Administrators, which SYSTEM and Administrators alone may open.
+  kAdministratorsMutex,
 };
 
 // The self-relative descriptor for `protection` (none for kInherited, or when it cannot be
@@ -40,6 +46,17 @@ UniqueLocal DescriptorFor(Protection protection);
 // The owner of the object behind `handle` (opened with READ_CONTROL); nothing when it cannot be
 // read.
 std::optional<Owner> OwnerOf(HANDLE handle);
+
+// A mutex named `name` (GBK; "Global\\..." in the global namespace), made with the descriptor of
+// `protection`, or the one found there. CreateMutexW opens an existing one instead, ignoring the
+// descriptor, and then sets ERROR_ALREADY_EXISTS; it fails with ERROR_ACCESS_DENIED when the
+// existing one's DACL keeps this process out (Microsoft Learn, "CreateMutexW function").
+struct NamedMutex {
+  UniqueHandle handle;         // the mutex made or found; none when neither
+  NameClaim claim;             // made, found, or kept out
+  std::optional<Owner> owner;  // the owner of the one found, when it could be read
+};
+NamedMutex ClaimMutex(std::string_view name, Protection protection);
 
 // Gives the folder or file behind `handle` (opened with WRITE_DAC) the protected DACL of
 // `protection`, propagated to what it holds.
