@@ -429,6 +429,24 @@ TEST_F(Upgrade, ASecondInstallerChangesNothingWhileOneInstalls) {
   ASSERT_EQ(staging.size(), 1u);
   const Snapshot staged = Take(staging[0] + "\\");
   const std::optional<std::string> archive = support::ReadWholeFile(kTempArchive);
+  {
+    // The guard as the first made it (Wine keeps the descriptors of kernel objects).
+    const rt::UniqueHandle guard(
+        OpenMutexW(READ_CONTROL, FALSE, support::Wide(kGuardName).c_str()));
+    ASSERT_TRUE(guard);
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_EQ(GetSecurityInfo(guard.get(), SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &raw),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const rt::UniqueLocal sd(raw);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        raw, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+        nullptr));
+    const rt::UniqueLocal owner(text);
+    EXPECT_EQ(std::wstring(text), L"O:BAD:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)");
+  }
 
   driver::Process second = driver::Process::Start(HostPath());
   const auto [box, icon] = BoxOf(second, "second_installer");
