@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/upgrade.h"
+#include "app/upgrade_rules.h"
 #include "resources/constants.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
 #include "runtime/win32/files.h"
+#include "runtime/win32/security.h"
 #include "ui/installer_ids.h"
 
 namespace app {
@@ -25,15 +27,24 @@ extern const char kFilesNotUnpackedText[] =
 
 #undef VELMORA_INSTALL_ADVICE
 
+extern const char kAnotherInstallText[] = "另一个安装程序正在安装Velmora，请等它完成后再试。";
+
 namespace {
 
 bool IsTrue(const rt::ArgValue& v) { return v.type == rt::kTypeBool && v.value == 1; }
 
 bool IsIntegerOne(const rt::ArgValue& v) { return v.type == rt::kTypeInteger && rt::AsInt(v) == 1; }
 
+// Held by the install that runs, from before anything in C:\ is looked at until the end; the
+// global namespace makes it one for all sessions ("Kernel object namespaces").
+constexpr char kInstallGuardName[] = "Global\\VelmoraSetup.Install";
+
 // The install routine; the text of the error box when the payload was not installed, or
-// nothing.
-std::optional<std::string> InstallRoutine() {
+// nothing. `note`: what the closing box says instead of the closing message, if anything.
+std::optional<std::string> InstallRoutine(std::string* note) {
+  const rt::NamedMutex guard =
+      rt::ClaimMutex(kInstallGuardName, rt::Protection::kAdministratorsMutex);
+  if (DecideGuard(guard.claim, guard.owner) == GuardFate::kBusy) return kAnotherInstallText;
   Upgrade upgrade;
   if (std::optional<std::string> refused = upgrade.Prepare()) return refused;
 
@@ -64,6 +75,7 @@ std::optional<std::string> InstallRoutine() {
             rt::TextArg(res::kExtractionRoot)};
         if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 4, extract))) {
           failure = upgrade.SwapIn();
+          if (!upgrade.MovedAside().empty()) *note = MovedAsideText(upgrade.MovedAside());
         }
       }
     }
@@ -79,10 +91,14 @@ std::optional<std::string> InstallRoutine() {
 }  // namespace
 
 void InstallAction() {
-  const std::optional<std::string> failure = InstallRoutine();
+  std::string note;
+  const std::optional<std::string> failure = InstallRoutine(&note);
+  const char* closing = note.empty() ? res::kClosingMessage : note.c_str();
   const rt::ArgValue box[] = {
-      rt::TextArg(failure ? failure->c_str() : res::kClosingMessage),
-      rt::IntArg(failure ? static_cast<int32_t>(kInstallErrorStyle) : 0),
+      rt::TextArg(failure ? failure->c_str() : closing),
+      rt::IntArg(failure        ? static_cast<int32_t>(kInstallErrorStyle)
+                 : note.empty() ? 0
+                                : static_cast<int32_t>(kInstallNoteStyle)),
       failure ? rt::TextArg(kInstallErrorTitle) : rt::OmittedArg(),
   };
   rt::CallCommand(rt::MessageBoxCommand, 3, box);

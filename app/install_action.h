@@ -19,5 +19,10 @@ inline constexpr uint32_t kInstallErrorStyle = 0x10;  // stop-sign icon, one OK 
 // Its text, by the step that failed.
 extern const char kArchiveNotWrittenText[];
 extern const char kFilesNotUnpackedText[];
+// Another installer's install runs: this one changes nothing.
+extern const char kAnotherInstallText[];
+// The closing box of an install that moved someone else's entry out of its way (the text names
+// it): the warning icon, one OK button, the closing box's title.
+inline constexpr uint32_t kInstallNoteStyle = 0x30;
 
 }  // namespace app

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/pause_points.h"
 #include "app/upgrade_rules.h"
 #include "resources/constants.h"
 #include "runtime/core/arg_value.h"
+#include "runtime/core/busy_progress.h"
+#include "runtime/core/core_types.h"
+#include "ui/installer_ids.h"
 
 namespace app {
 namespace {
@@ -42,6 +46,38 @@ bool IsOwnLeftover(const Entry& entry) {
 std::string DrawName(const char* prefix) {
   unsigned char bits[kOwnNameBytes];
   return rt::RandomBytes(bits, sizeof bits) ? OwnFolderName(prefix, bits) : std::string();
+}
+
+// `attempt` made again after each of kRetryDelaysMs while it is refused for now, the installer
+// window kept live meanwhile (it shows the progress bar once the install is long).
+rt::OsResult RetryLoop(rt::OsResult (*attempt)(void*), void* context) {
+  rt::OsResult result = attempt(context);
+  for (const uint32_t delay : kRetryDelaysMs) {
+    if (result.ok || !rt::IsRefusedForNow(result.error)) break;
+    VELMORA_PAUSE("retry");
+    rt::WaitLive(
+        rt::ComponentArg(rt::kWindowTypeCode, ui::kInstallerWindowId, ui::kWindowComponentId), 100,
+        delay);
+    result = attempt(context);
+  }
+  return result;
+}
+
+template <typename Attempt>
+rt::OsResult Retried(Attempt attempt) {
+  return RetryLoop([](void* context) { return (*static_cast<Attempt*>(context))(); }, &attempt);
+}
+
+// `entry` renamed in `root` to a fresh name of `prefix`'s form: that name, or empty.
+std::string MoveAside(Entry& entry, const Entry& root, const char* prefix) {
+  for (uint32_t draw = 0; draw < kOwnNameDraws; ++draw) {
+    std::string name = DrawName(prefix);
+    if (name.empty()) break;
+    const rt::OsResult moved = Retried([&] { return entry.MoveTo(root, name); });
+    if (moved.ok) return name;
+    if (!rt::IsAlreadyExists(moved.error)) break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -131,14 +167,17 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
     const std::string path = folder + child.name;
     {
       Entry probe;
-      const rt::OsResult probed = Entry::Open(old, child.name, Entry::Use::kProbe, &probe);
+      const rt::OsResult probed =
+          Retried([&] { return Entry::Open(old, child.name, Entry::Use::kProbe, &probe); });
       if (!probed.ok) {
         return rt::IsSharingViolation(probed.error) ? InUseText(path, rt::ProgramHolding(path))
                                                     : InTheWayText(path);
       }
     }
     Entry held;
-    if (!Entry::Open(old, child.name, Entry::Use::kHold, &held).ok) return InTheWayText(path);
+    if (!Retried([&] { return Entry::Open(old, child.name, Entry::Use::kHold, &held); }).ok) {
+      return InTheWayText(path);
+    }
     const std::optional<rt::Standing> standing = held.Query();
     if (!standing) return InTheWayText(path);
     OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
@@ -236,6 +275,19 @@ bool RemoveAll(Entry& folder) {
   return all && folder.Remove().ok;
 }
 
+// The installation folder could not be held or renamed: what holds it is looked for as the
+// survey looks (a running program's image cannot be opened for writing, and Restart Manager is
+// asked about the entry that cannot), through a handle that holds nothing.
+std::string Upgrade::HolderText(const Entry& fresh) {
+  Entry look;
+  if (Entry::Open(root_, kInstallName, Entry::Use::kLook, &look).ok) {
+    if (std::optional<std::string> named = Survey(look, &fresh, std::string(kInstallPath) + "\\")) {
+      return *named;
+    }
+  }
+  return InUseText(kInstallPath, std::nullopt);
+}
+
 std::optional<std::string> Upgrade::SwapIn() {
   Entry fresh;
   if (!staging_.IsOpen() || !Entry::Open(staging_, kInstallName, Entry::Use::kHold, &fresh).ok) {
@@ -244,7 +296,8 @@ std::optional<std::string> Upgrade::SwapIn() {
   // Held with delete access, which nobody else who has the folder open without delete sharing
   // allows: the rename below needs the same.
   Entry old;
-  const rt::OsResult opened = Entry::Open(root_, kInstallName, Entry::Use::kHold, &old);
+  const rt::OsResult opened =
+      Retried([&] { return Entry::Open(root_, kInstallName, Entry::Use::kHold, &old); });
   if (opened.ok) {
     if (!IsOwnFolder(old)) return InTheWayText(kInstallPath);
     if (std::optional<std::string> failure =
@@ -252,27 +305,35 @@ std::optional<std::string> Upgrade::SwapIn() {
       return failure;
     }
   } else if (!rt::IsNotFound(opened.error)) {
-    return rt::IsSharingViolation(opened.error) ? InUseText(kInstallPath, std::nullopt)
-                                                : InTheWayText(kInstallPath);
+    return rt::IsSharingViolation(opened.error) ? HolderText(fresh) : InTheWayText(kInstallPath);
   }
 
-  std::string asideName;
-  if (old.IsOpen()) {
-    for (uint32_t draw = 0; draw < kOwnNameDraws && asideName.empty(); ++draw) {
-      std::string name = DrawName(kAsidePrefix);
-      const rt::OsResult moved = old.MoveTo(root_, name);
-      if (moved.ok) {
-        asideName = std::move(name);
-      } else if (!rt::IsAlreadyExists(moved.error)) {
-        break;
-      }
-    }
-    // Windows refuses to rename a folder that holds an open file: nothing has changed.
-    if (asideName.empty()) return InUseText(kInstallPath, std::nullopt);
+  // Windows refuses to rename a folder that holds an open file: nothing has changed.
+  if (old.IsOpen() && MoveAside(old, root_, kAsidePrefix).empty()) {
+    old.Close();
+    return HolderText(fresh);
   }
-  if (!fresh.MoveTo(root_, kInstallName).ok) {
-    if (old.IsOpen()) old.MoveTo(root_, kInstallName);
-    return InUseText(kInstallPath, std::nullopt);
+  VELMORA_PAUSE("aside");
+  // C:\Velmora is vacant until the new tree takes the name. Whatever took it meanwhile is moved
+  // aside whole, never entered, and named in the closing box.
+  rt::OsResult placed = Retried([&] { return fresh.MoveTo(root_, kInstallName); });
+  bool taken = !placed.ok && rt::IsAlreadyExists(placed.error);
+  if (taken) {
+    Entry other;
+    std::string moved;
+    if (Retried([&] { return Entry::Open(root_, kInstallName, Entry::Use::kHold, &other); }).ok) {
+      moved = MoveAside(other, root_, kMovedPrefix);
+    }
+    if (!moved.empty()) {
+      movedAside_ = res::kExtractionRoot + moved;
+      placed = Retried([&] { return fresh.MoveTo(root_, kInstallName); });
+    }
+  }
+  if (!placed.ok) {
+    VELMORA_PAUSE("restore");
+    // Put back; if that fails too, the next run finds the aside folder and completes it.
+    if (old.IsOpen() && !Retried([&] { return old.MoveTo(root_, kInstallName); }).ok) taken = true;
+    return taken ? InTheWayText(kInstallPath) : InUseText(kInstallPath, std::nullopt);
   }
   // From here the new installation is in place; what is left of the old one goes. Anything kept
   // that could not be moved keeps the old tree aside, for the next run to complete.

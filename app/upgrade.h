@@ -23,6 +23,9 @@ class Upgrade {
   // use, nothing in the way), the new tree swapped in, what the user kept moved over, the old
   // tree removed. The error box's text when the old installation stays as it was.
   std::optional<std::string> SwapIn();
+  // After a SwapIn that installed: where the entry that took C:\Velmora while it was vacant was
+  // moved to (a full path), or empty.
+  const std::string& MovedAside() const { return movedAside_; }
   // The staging folder and whatever it still holds removed.
   ~Upgrade();
 
@@ -30,10 +33,12 @@ class Upgrade {
   rt::Entry root_;
   rt::Entry staging_;
   std::string stagingName_;
+  std::string movedAside_;
 
   std::optional<std::string> Survey(const rt::Entry& old, const rt::Entry* fresh,
                                     const std::string& relative);
   std::optional<std::string> CompleteKilledRuns();
+  std::string HolderText(const rt::Entry& fresh);
 };
 
 // The steps that finish an upgrade, over held folders; each entry is looked at again as it is

@@ -58,6 +58,11 @@ std::string OwnFolderName(const char* prefix, const unsigned char* bits) {
   return name;
 }
 
+GuardFate DecideGuard(rt::NameClaim claim, std::optional<rt::Owner> owner) {
+  const bool ours = owner && (*owner == rt::Owner::kSystem || *owner == rt::Owner::kAdministrators);
+  return claim == rt::NameClaim::kExisting && ours ? GuardFate::kBusy : GuardFate::kGoOn;
+}
+
 OldEntryFate DecideOldEntry(const OldEntrySeen& seen) {
   if (seen.link || (!seen.folder && seen.links != 1)) return OldEntryFate::kInTheWay;
   if (seen.newIsFolder) {
@@ -125,6 +130,13 @@ std::string InTheWayText(std::string_view path) {
 std::string DiskFullText(uint64_t megabytes) {
   return "安装失败：C盘的可用空间不足，安装需要" + std::to_string(megabytes) +
          " MB可用空间。\r\n\r\n请释放C盘的磁盘空间，" VELMORA_RETRY;
+}
+
+std::string MovedAsideText(std::string_view movedTo) {
+  std::string text = "安装完成。安装时C:\\Velmora被不属于安装程序的项目占用，它已被原样移到";
+  text += movedTo;
+  text += "。\r\n\r\n请检查其中的内容，不需要时可将它删除。";
+  return text;
 }
 
 #undef VELMORA_RETRY

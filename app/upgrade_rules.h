@@ -24,6 +24,21 @@ inline constexpr std::size_t kOwnNameBytes = 16;
 // Draws before giving up: a taken name is a coincidence of 2^-128, or a system that gives no
 // random bits.
 inline constexpr uint32_t kOwnNameDraws = 4;
+// Where whatever took the installation's name while the old tree was aside is moved, whole, for
+// the user to look at: no run looks under this name again.
+inline constexpr char kMovedPrefix[] = "Velmora~moved-";
+
+// A sharing violation or an access denial in a check or a rename is tried again after each of
+// these waits (milliseconds, 3.1 s in all) before the install gives up: scanners and indexers
+// open new and changed files for a moment as soon as they appear.
+inline constexpr uint32_t kRetryDelaysMs[] = {100, 200, 400, 800, 1600};
+
+// Whether an install may start beside what its guard (a mutex of the global namespace, made by
+// each install with the owner Administrators and a DACL that only SYSTEM and Administrators
+// pass) found: one found that only they can have made means another install runs; a name that
+// someone else holds is no install of ours and must not stop one.
+enum class GuardFate { kGoOn, kBusy };
+GuardFate DecideGuard(rt::NameClaim claim, std::optional<rt::Owner> owner);
 
 enum class OwnFolder { kNone, kStaging, kAside };
 // Which of the installer's folders `name` (one component of the root) is: its prefix followed by
@@ -72,5 +87,7 @@ uint64_t MegabytesFor(uint64_t bytes);
 std::string InUseText(std::string_view path, const std::optional<std::string>& program);
 std::string InTheWayText(std::string_view path);
 std::string DiskFullText(uint64_t megabytes);
+// The install succeeded, but the entry that took C:\Velmora meanwhile is now at `movedTo`.
+std::string MovedAsideText(std::string_view movedTo);
 
 }  // namespace app

@@ -85,6 +85,14 @@ void BusyProgress::KeepLive() {
   while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+void WaitLive(const ArgValue& reference, int32_t percent, uint32_t ms) {
+  const ArgValue show[] = {reference, IntArg(percent)};
+  for (uint32_t waited = 0; waited < ms; waited += kLiveWaitStepMs) {
+    Sleep(std::min(kLiveWaitStepMs, ms - waited));
+    ShowProgressCommand(nullptr, 2, show);
+  }
+}
+
 void ShowProgressCommand(ArgValue*, int argc, const ArgValue* args) {
   if (argc < 2 || args[0].type != kWindowTypeCode || args[1].type != kTypeInteger) return;
   Component* c = FindComponent(RefWindow(args[0]), RefComponent(args[0]));

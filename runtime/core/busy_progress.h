@@ -43,6 +43,11 @@ class BusyProgress {
   UniqueWindow bar_;
 };
 
+// The running routine of the window `reference` (as show-progress takes it) waits `ms`, the
+// window kept live meanwhile: the progress `percent` is reported every kLiveWaitStepMs.
+inline constexpr uint32_t kLiveWaitStepMs = 50;
+void WaitLive(const ArgValue& reference, int32_t percent, uint32_t ms);
+
 // show-progress(window reference, integer percent): the window's running routine is that far;
 // the reference is the window's own (its identifiers, tagged with the window type's code). No
 // result.

@@ -91,6 +91,9 @@ OsResult Entry::Open(const Entry& parent, std::string_view name, Use use, Entry*
       return OpenNamed(p, name, kRemoveAccess, kShareAll, FILE_OPEN, kOpenOptions, nullptr,
                        &out->handle_);
     }
+    case Use::kLook:
+      return OpenNamed(p, name, kHoldAccess & ~DELETE, kShareAll, FILE_OPEN, kOpenOptions, nullptr,
+                       &out->handle_);
   }
   return {false, ERROR_INVALID_PARAMETER};
 }
@@ -180,6 +183,10 @@ OsResult Entry::Remove() {
 }
 
 bool IsSharingViolation(uint32_t error) { return error == ERROR_SHARING_VIOLATION; }
+
+bool IsRefusedForNow(uint32_t error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
 
 std::optional<DriveSpace> SpaceOn(std::string_view root) {
   const std::optional<WideText> name = WideName(root);

@@ -33,6 +33,9 @@ class Entry {
     kRemove,
     // As kHold, and its DACL can be changed: moved into another tree and given its protection.
     kCarry,
+    // Only looked at (attributes, owner, listing), whoever else has it open: to find what holds
+    // a folder that cannot be held.
+    kLook,
   };
 
   // The folder at the full path `path` (as "C:\"), held (kHold).
@@ -74,6 +77,9 @@ class Entry {
 
 // The error of an open that another holder of the entry refused.
 bool IsSharingViolation(uint32_t error);
+// A sharing violation or an access denial: what a program that holds the entry for a moment
+// (a scanner, an indexer) causes; it may pass.
+bool IsRefusedForNow(uint32_t error);
 
 // The free bytes on the drive of `root` (as "C:\") for this user, and its cluster size.
 struct DriveSpace {

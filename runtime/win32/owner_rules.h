@@ -53,6 +53,13 @@ inline constexpr uint8_t kObjectInheritAce = 0x1, kContainerInheritAce = 0x2, kI
 // include any of these) is a denial, or applies neither to the object nor to what is made in it.
 // Inherited entries count like explicit ones; entries of unknown types count as grants.
 bool OnlyTrustedMayChange(const GuardSeen& seen, std::string_view installingUser);
+// What making a named kernel object found at its name.
+enum class NameClaim {
+  kMade,      // nothing: made new, with the descriptor asked for
+  kExisting,  // an object made before by someone, now opened
+  kDenied,    // an object made before by someone whose DACL keeps this process out
+  kFailed,    // neither made nor opened, for another reason
+};
 
 // What is at the place of a folder about to be written into.
 enum class Found { kNothing, kFolder, kLink, kFile };

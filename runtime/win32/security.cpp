@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/win32/text.h"
+
 namespace rt {
 namespace {
 
@@ -16,11 +18,13 @@ namespace {
 constexpr wchar_t kProgramFolderSddl[] =
     L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 constexpr wchar_t kAdministratorsOnlySddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+constexpr wchar_t kAdministratorsMutexSddl[] = L"O:BAD:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)";
 
 const wchar_t* SddlOf(Protection protection) {
   switch (protection) {
     case Protection::kProgramFolder: return kProgramFolderSddl;
     case Protection::kAdministratorsOnly: return kAdministratorsOnlySddl;
+    case Protection::kAdministratorsMutex: return kAdministratorsMutexSddl;
     case Protection::kInherited: break;
   }
   return nullptr;
@@ -68,11 +72,11 @@ UniqueLocal DescriptorFor(Protection protection) {
   return UniqueLocal(sd);
 }
 
-std::optional<Owner> OwnerOf(HANDLE handle) {
+std::optional<Owner> OwnerOf(HANDLE handle, SE_OBJECT_TYPE type) {
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR raw = nullptr;
-  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                      nullptr, &raw) != ERROR_SUCCESS) {
+  if (GetSecurityInfo(handle, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &raw) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   const UniqueLocal sd(raw);  // owns what `owner` points into
@@ -111,6 +115,27 @@ bool OnlyTrustedMayChange(HANDLE handle) {
     }
   }
   return OnlyTrustedMayChange(seen, InstallingUser());
+}
+
+std::optional<Owner> OwnerOf(HANDLE handle) { return OwnerOf(handle, SE_FILE_OBJECT); }
+
+NamedMutex ClaimMutex(std::string_view name, Protection protection) {
+  NamedMutex found{UniqueHandle(), NameClaim::kFailed, std::nullopt};
+  const std::optional<WideText> wide = WideName(name);
+  const UniqueLocal sd = DescriptorFor(protection);
+  if (!wide || !sd) return found;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, sd.get(), FALSE};
+  found.handle.reset(CreateMutexW(&attributes, FALSE, wide->c_str()));
+  const DWORD error = GetLastError();
+  if (!found.handle) {
+    if (error == ERROR_ACCESS_DENIED) found.claim = NameClaim::kDenied;
+  } else if (error == ERROR_ALREADY_EXISTS) {
+    found.claim = NameClaim::kExisting;
+    found.owner = OwnerOf(found.handle.get(), SE_KERNEL_OBJECT);
+  } else {
+    found.claim = NameClaim::kMade;
+  }
+  return found;
 }
 
 OsResult Protect(HANDLE handle, Protection protection) {

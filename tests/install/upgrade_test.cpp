@@ -6,6 +6,9 @@
 // and a new one differ; its programs stay real, so that they can run.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "runtime/win32/files.h"
 #include "runtime/win32/handles.h"
+#include "runtime/win32/security.h"
 #include "tests/driver/driver.h"
 #include "tests/install/host_arguments.h"
 #include "tests/support/files.h"
@@ -120,20 +124,34 @@ void ExpectNoLeftovers() {
   }
 }
 
-// One start of install_host: its box's title and text, after it was dismissed with OK. With a
+// The box a started install ends with, after it was dismissed with OK, and its icon. With a
 // `screenshot` name, the box is also kept as a picture in the bench's screenshot folder.
-std::pair<std::string, std::string> RunInstall(const std::string& screenshot = {}) {
-  driver::Process host = driver::Process::Start(HostPath());
-  EXPECT_TRUE(host.valid());
+std::pair<driver::MessageBoxInfo, UINT> BoxOf(driver::Process& host,
+                                              const std::string& screenshot = {}) {
   HWND box = driver::WaitDialog(host.id(), {}, kInstallTimeoutMs);
   if (!box) return {};
   const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
+  const UINT icon = info.has_icon ? driver::MessageBoxIcon(info) : 0;  // drawn by now
   if (!screenshot.empty()) {
-    EXPECT_TRUE(driver::MessageBoxIcon(info) == MB_ICONHAND);  // drawn by now
     EXPECT_TRUE(driver::CaptureWindow(box).SaveBmp(driver::ScreenshotPath(screenshot + ".bmp")));
   }
   EXPECT_TRUE(driver::Dismiss(box, IDOK));
   EXPECT_TRUE(host.WaitExit());
+  return {info, icon};
+}
+
+std::pair<std::string, std::string> TitleAndText(
+    const std::pair<driver::MessageBoxInfo, UINT>& box) {
+  return {box.first.title, box.first.text};
+}
+
+// One start of install_host: its box's title and text (a picture kept as BoxOf keeps it shows
+// the stop icon).
+std::pair<std::string, std::string> RunInstall(const std::string& screenshot = {}) {
+  driver::Process host = driver::Process::Start(HostPath());
+  EXPECT_TRUE(host.valid());
+  const auto [info, icon] = BoxOf(host, screenshot);
+  if (!screenshot.empty()) EXPECT_EQ(icon, static_cast<UINT>(MB_ICONHAND));
   return {info.title, info.text};
 }
 
@@ -274,24 +292,105 @@ TEST_F(Upgrade, TheNextRunCompletesAKilledOne) {
   }
 }
 
-// The installer itself ended from outside while it unpacks: the next run completes it.
+// ---- Installs stopped at a point the test names (install_host's test build) ----
+
+constexpr wchar_t kReachedEvent[] = L"VelmoraInstallHost.Reached";
+constexpr wchar_t kGoEvent[] = L"VelmoraInstallHost.Go";
+
+// An install started to stop at each of `points` (comma-separated) in turn.
+class PausedInstall {
+ public:
+  explicit PausedInstall(const std::string& points)
+      : reached_(CreateEventW(nullptr, FALSE, FALSE, kReachedEvent)),
+        go_(CreateEventW(nullptr, FALSE, FALSE, kGoEvent)) {
+    EXPECT_TRUE(reached_ && go_);
+    const std::string host = HostPath();
+    host_ = driver::Process::Start(host.substr(0, host.rfind('\\') + 1) + "install_host_paused.exe",
+                                   {"--pause-at", points});
+    EXPECT_TRUE(host_.valid());
+  }
+  // Waits until it stands at its next point: false (and a failure) when it ended first.
+  bool Reached() {
+    const HANDLE either[] = {reached_.get(), host_.handle()};
+    const DWORD woke = WaitForMultipleObjects(2, either, FALSE, kInstallTimeoutMs);
+    EXPECT_EQ(woke, WAIT_OBJECT_0) << "the install did not reach its point";
+    return woke == WAIT_OBJECT_0;
+  }
+  void Go() { EXPECT_TRUE(SetEvent(go_.get())); }
+  driver::Process& host() { return host_; }
+
+ private:
+  rt::UniqueHandle reached_;
+  rt::UniqueHandle go_;
+  driver::Process host_;
+};
+
+// The installer's folders beside the installation ("C:\\Velmora~..."), by full path.
+std::vector<std::string> OwnFolders() {
+  std::vector<std::string> found;
+  for (std::string name : support::Listing(kRoot)) {
+    if (name.rfind("Velmora~", 0) != 0) continue;
+    if (name.back() == '\\') name.pop_back();
+    found.push_back(kRoot + name);
+  }
+  return found;
+}
+
+// The installer itself ended from outside while it unpacks (stopped there, some of the payload
+// written): the next run completes it.
 TEST_F(Upgrade, TheInstallerKilledWhileItUnpacks) {
   InstallOld();
-  driver::Process host = driver::Process::Start(HostPath());
-  ASSERT_TRUE(host.valid());
-  const auto unpacking = [] {
-    for (const std::string& name : support::Listing(kRoot)) {
-      if (name.rfind("Velmora~new-", 0) == 0 && support::Exists(kRoot + name + "Velmora")) {
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(driver::WaitUntil(unpacking, kInstallTimeoutMs, "the staging folder"));
-  host.Terminate();
+  const Snapshot before = Take(kInstallFolder);
+  {
+    PausedInstall install("unpacking");
+    ASSERT_TRUE(install.Reached());
+    const std::vector<std::string> staging = OwnFolders();
+    ASSERT_EQ(staging.size(), 1u);
+    EXPECT_FALSE(Take(staging[0] + "\\Velmora\\").empty());
+    install.host().Terminate();
+  }
+  EXPECT_EQ(Take(kInstallFolder), before);
   ExpectClosingBox(RunInstall());
   ExpectInstalled(kUserFiles);
   ExpectNoLeftovers();
+}
+
+// The staging folder is made with the program folder's protection, not the root's inherited one.
+// Wine keeps no descriptor, but the DACL it reports for a new folder follows the Unix mode it
+// gave it from the descriptor asked for: compared with folders made with each, the staging
+// folder reads back as the protected one (on Windows, as the descriptor itself).
+TEST_F(Upgrade, TheStagingFolderIsProtectedFromItsCreation) {
+  const auto daclOf = [](const std::string& folder) {
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    EXPECT_EQ(
+        GetNamedSecurityInfoW(support::Wide(folder).c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr, &raw),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    const rt::UniqueLocal sd(raw);
+    wchar_t* text = nullptr;
+    if (!raw || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                    raw, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+      return std::wstring();
+    }
+    const rt::UniqueLocal owner(text);
+    return std::wstring(text);
+  };
+  const std::string protectedFolder = "C:\\Velmora-protected",
+                    inheritedFolder = "C:\\Velmora-inherited";
+  ASSERT_TRUE(rt::CreateFolder(protectedFolder, rt::Protection::kProgramFolder).ok);
+  ASSERT_TRUE(rt::CreateFolder(inheritedFolder, rt::Protection::kInherited).ok);
+  const std::wstring asProtected = daclOf(protectedFolder), asInherited = daclOf(inheritedFolder);
+  ASSERT_NE(asProtected, asInherited);
+  support::RemoveTree(protectedFolder);
+  support::RemoveTree(inheritedFolder);
+
+  PausedInstall install("unpacking");
+  ASSERT_TRUE(install.Reached());
+  const std::vector<std::string> staging = OwnFolders();
+  ASSERT_EQ(staging.size(), 1u);
+  EXPECT_EQ(daclOf(staging[0]), asProtected);
+  install.Go();
+  ExpectClosingBox(TitleAndText(BoxOf(install.host())));
 }
 
 // The installer's own folders in C:\\ against what others put there. Any user may make folders
@@ -370,6 +469,215 @@ TEST_F(Upgrade, ALeftoverIsRemovedOnlyAsFarAsItIsOurs) {
       (std::vector<std::string>{"Velmora\\", "Velmora\\示例\\", "Velmora\\示例\\linked.txt"}));
   EXPECT_NE(support::Attributes(outside) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(support::ReadWholeFile(outside), std::string("outside"));
+}
+
+constexpr char kAnotherInstallText[] = "另一个安装程序正在安装Velmora，请等它完成后再试。";
+const std::string kGuardName = "Global\\VelmoraSetup.Install";
+
+// A second installer clicked while the first installs (held in mid-unpacking) says so and
+// changes nothing: not the installation, not the first's staging folder or archive; the first
+// then completes.
+TEST_F(Upgrade, ASecondInstallerChangesNothingWhileOneInstalls) {
+  InstallOld();
+  const Snapshot before = Take(kInstallFolder);
+  PausedInstall first("unpacking");
+  ASSERT_TRUE(first.Reached());
+  const std::vector<std::string> root = support::Listing(kRoot);
+  const std::vector<std::string> staging = OwnFolders();
+  ASSERT_EQ(staging.size(), 1u);
+  const Snapshot staged = Take(staging[0] + "\\");
+  const std::optional<std::string> archive = support::ReadWholeFile(kTempArchive);
+  {
+    // The guard as the first made it (Wine keeps the descriptors of kernel objects).
+    const rt::UniqueHandle guard(
+        OpenMutexW(READ_CONTROL, FALSE, support::Wide(kGuardName).c_str()));
+    ASSERT_TRUE(guard);
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_EQ(GetSecurityInfo(guard.get(), SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &raw),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const rt::UniqueLocal sd(raw);
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        raw, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+        nullptr));
+    const rt::UniqueLocal owner(text);
+    EXPECT_EQ(std::wstring(text), L"O:BAD:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)");
+  }
+
+  driver::Process second = driver::Process::Start(HostPath());
+  const auto [box, icon] = BoxOf(second, "second_installer");
+  EXPECT_EQ(box.title, "错误");
+  EXPECT_EQ(box.text, kAnotherInstallText);
+  EXPECT_EQ(icon, static_cast<UINT>(MB_ICONHAND));
+  EXPECT_EQ(second.ExitCode(), std::optional<DWORD>(0));
+  EXPECT_EQ(Take(kInstallFolder), before);
+  EXPECT_EQ(support::Listing(kRoot), root);
+  EXPECT_EQ(Take(staging[0] + "\\"), staged);
+  EXPECT_EQ(support::ReadWholeFile(kTempArchive), archive);
+
+  first.Go();
+  ExpectClosingBox(TitleAndText(BoxOf(first.host())));
+  ExpectInstalled(kUserFiles);
+  ExpectNoLeftovers();
+}
+
+// The guard's name taken ahead by someone else (Wine keeps and enforces the descriptors of
+// kernel objects, and lets an owner be named): only an object that Administrators own, as every
+// install makes it, counts as an install that runs; a squatter stops nothing.
+TEST_F(Upgrade, TheGuardsNameTakenAheadStopsNoInstall) {
+  const struct {
+    const char* what;
+    const wchar_t* sddl;
+    bool busy;
+  } cases[] = {
+      {"as an install makes it", L"O:BAD:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)", true},
+      {"by a user, open to everyone", L"O:S-1-5-21-1-2-3-1001D:(A;;0x1f0001;;;WD)", false},
+      {"by a user, closed to administrators",
+       L"O:S-1-5-21-1-2-3-1001D:P(A;;0x1f0001;;;S-1-5-21-1-2-3-1001)", false},
+      {"by the installing user unelevated", L"D:(A;;0x1f0001;;;WD)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    InstallOld();
+    const Snapshot before = Take(kInstallFolder);
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &raw,
+                                                                     nullptr));
+    const rt::UniqueLocal sd(raw);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, raw, FALSE};
+    const rt::UniqueHandle squatter(
+        CreateMutexW(&attributes, FALSE, support::Wide(kGuardName).c_str()));
+    ASSERT_TRUE(squatter);
+    ASSERT_EQ(GetLastError(), 0u);
+    const auto box = RunInstall();
+    if (c.busy) {
+      EXPECT_EQ(box.first, "错误");
+      EXPECT_EQ(box.second, kAnotherInstallText);
+      EXPECT_EQ(Take(kInstallFolder), before);
+    } else {
+      ExpectClosingBox(box);
+      ExpectInstalled(kUserFiles);
+    }
+    ExpectNoLeftovers();
+  }
+}
+
+// A file at C:\\Velmora, made by the test between the two renames, held open as given.
+rt::UniqueHandle TakeTheName(DWORD share, DWORD flags) {
+  rt::UniqueHandle taken(
+      rt::NullIfInvalid(CreateFileW(support::Wide(kInstall).c_str(), GENERIC_WRITE | DELETE, share,
+                                    nullptr, CREATE_NEW, flags, nullptr)));
+  EXPECT_TRUE(taken);
+  return taken;
+}
+
+// C:\\Velmora taken while the old tree is aside. Something that can be moved is moved aside
+// whole, untouched, and named in the closing box; the new tree takes the name.
+TEST_F(Upgrade, WhatTakesTheVacantNameIsMovedAsideAndNamed) {
+  InstallOld();
+  PausedInstall install("aside");
+  ASSERT_TRUE(install.Reached());
+  ASSERT_FALSE(support::Exists(kInstall));
+  ASSERT_TRUE(support::CreateFolder(kInstall));
+  ASSERT_TRUE(support::WriteWholeFile(kInstallFolder + "theirs.txt", "theirs"));
+  install.Go();
+  const auto [box, icon] = BoxOf(install.host(), "upgrade_name_taken");
+  std::vector<std::string> moved;
+  for (const std::string& folder : OwnFolders()) {
+    if (folder.rfind(kRoot + "Velmora~moved-", 0) == 0) moved.push_back(folder);
+  }
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(box.title, "信息：");
+  EXPECT_EQ(box.text, "安装完成。安装时C:\\Velmora被不属于安装程序的项目占用，它已被原样移到" +
+                          moved[0] + "。\r\n\r\n请检查其中的内容，不需要时可将它删除。");
+  EXPECT_EQ(icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+  EXPECT_EQ(Take(moved[0] + "\\"), (Snapshot{{"theirs.txt", std::string("theirs")}}));
+  ExpectInstalled(kUserFiles);
+  ASSERT_TRUE(support::RemoveTree(moved[0]));
+  ExpectNoLeftovers();
+}
+
+// Something at C:\\Velmora that cannot be moved (held without delete sharing): the second rename
+// fails. Gone by then, the old tree is put back exactly; still there, the old tree waits aside
+// and the next run, once it is gone, completes the install.
+TEST_F(Upgrade, WhenTheNewTreeCannotTakeTheNameTheOldOneGoesBack) {
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go before the old tree goes back" : "still there");
+    Clean();
+    InstallOld();
+    const Snapshot before = Take(kInstallFolder);
+    PausedInstall install("aside,restore");
+    ASSERT_TRUE(install.Reached());
+    rt::UniqueHandle taken =
+        TakeTheName(FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_DELETE_ON_CLOSE);
+    install.Go();
+    ASSERT_TRUE(install.Reached());
+    if (letGo) taken.reset();  // and with it the file
+    install.Go();
+    const auto box = TitleAndText(BoxOf(install.host()));
+    EXPECT_EQ(box.first, "错误");
+    EXPECT_EQ(box.second, InTheWayText(kInstall));
+    if (letGo) {
+      EXPECT_EQ(Take(kInstallFolder), before);
+      ExpectNoLeftovers();
+      continue;
+    }
+    const std::vector<std::string> aside = OwnFolders();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Take(aside[0] + "\\"), before);
+    taken.reset();
+    ExpectClosingBox(RunInstall());
+    ExpectInstalled(kUserFiles);
+    ExpectNoLeftovers();
+  }
+}
+
+// A holder that lets go while the install waits for it (released once the install has met it
+// and waits): the install goes on as if nothing had held it.
+TEST_F(Upgrade, AHolderThatLetsGoSoonIsWaitedFor) {
+  const struct {
+    const char* what;
+    std::function<Holder()> hold;
+  } holders[] = {
+      {"a document open in a scanner",
+       [] { return Hold(support::HoldOpen(kInstallFolder + "Tutorial.doc", FILE_SHARE_READ)); }},
+      {"the installation folder open", [] { return HoldFolderOpen(kInstallFolder); }},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    Clean();
+    InstallOld();
+    Holder held = holder.hold();
+    PausedInstall install("retry");
+    ASSERT_TRUE(install.Reached());
+    held.reset();
+    install.Go();
+    ExpectClosingBox(TitleAndText(BoxOf(install.host())));
+    ExpectInstalled(kUserFiles);
+    ExpectNoLeftovers();
+  }
+}
+
+// The product's program started as Explorer starts it, in its own folder: the installation folder
+// cannot be held, and the box names the program's file, which a probe finds in use.
+TEST_F(Upgrade, TheProgramHoldingTheFolderIsNamed) {
+  InstallOld();
+  driver::Process launcher =
+      driver::Process::Start(kInstallFolder + "Launcher.exe", {}, kInstallFolder);
+  ASSERT_TRUE(driver::WaitWindow(launcher.id(), {}));
+  const Snapshot before = Take(kInstallFolder);
+  const auto box = RunInstall();
+  EXPECT_EQ(box.first, "错误");
+  EXPECT_EQ(box.second, InUseText(kInstallFolder + "Launcher.exe"));
+  EXPECT_EQ(Take(kInstallFolder), before);
+  ExpectNoLeftovers();
+  launcher.Terminate();
+  ExpectClosingBox(RunInstall());
+  ExpectInstalled(kUserFiles);
+  ExpectNoLeftovers();
 }
 
 // Run only by upgrade_foreign.sh, which puts someone else's file or folder into the user's

@@ -77,6 +77,20 @@ TEST(SecurityDescriptors, AdministratorsOnly) {
                         {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS, 0}});
 }
 
+// The install's guard: owned by Administrators (a standard user cannot make an object with that
+// owner), opened by SYSTEM and Administrators alone (MUTEX_ALL_ACCESS).
+TEST(SecurityDescriptors, AdministratorsMutex) {
+  const UniqueLocal sd = DescriptorFor(Protection::kAdministratorsMutex);
+  ASSERT_TRUE(sd);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(sd.get(), &owner, &defaulted));
+  ASSERT_NE(owner, nullptr);
+  EXPECT_TRUE(IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+  ExpectDacl(sd.get(), {{WinLocalSystemSid, MUTEX_ALL_ACCESS, 0},
+                        {WinBuiltinAdministratorsSid, MUTEX_ALL_ACCESS, 0}});
+}
+
 TEST(SecurityDescriptors, InheritedIsNone) { EXPECT_FALSE(DescriptorFor(Protection::kInherited)); }
 
 // What this process makes is its own; the decision trusts it. Made with a descriptor, reset with

@@ -143,6 +143,41 @@ TEST(UpgradeRules, MayRemove) {
   for (const auto& c : cases) EXPECT_EQ(MayRemove(c.standing, c.owner), c.remove) << c.what;
 }
 
+// Only a guard that SYSTEM or the Administrators own, as every install makes it, is an install
+// that runs: a standard user (or the installing user's unelevated programs) cannot make an object
+// with that owner, so a name they hold, or one whose DACL keeps administrators out, stops nothing.
+TEST(UpgradeRules, Guard) {
+  using rt::NameClaim;
+  const struct {
+    const char* what;
+    NameClaim claim;
+    std::optional<Owner> owner;
+    GuardFate fate;
+  } cases[] = {
+      {"made: this install holds it", NameClaim::kMade, kUnknown, GuardFate::kGoOn},
+      {"another install's", NameClaim::kExisting, Owner::kAdministrators, GuardFate::kBusy},
+      {"made by a service for SYSTEM", NameClaim::kExisting, Owner::kSystem, GuardFate::kBusy},
+      {"a standard user's", NameClaim::kExisting, Owner::kSomeoneElse, GuardFate::kGoOn},
+      {"the installing user's, unelevated", NameClaim::kExisting, Owner::kInstallingUser,
+       GuardFate::kGoOn},
+      {"TrustedInstaller's", NameClaim::kExisting, Owner::kTrustedInstaller, GuardFate::kGoOn},
+      {"an owner that cannot be read", NameClaim::kExisting, kUnknown, GuardFate::kGoOn},
+      {"closed to administrators", NameClaim::kDenied, kUnknown, GuardFate::kGoOn},
+      {"neither made nor opened", NameClaim::kFailed, kUnknown, GuardFate::kGoOn},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecideGuard(c.claim, c.owner), c.fate) << c.what;
+}
+
+// At least 3 s in all, each wait longer than the one before.
+TEST(UpgradeRules, RetryWaits) {
+  uint32_t total = 0, last = 0;
+  for (const uint32_t delay : kRetryDelaysMs) {
+    EXPECT_GT(delay, last);
+    total += last = delay;
+  }
+  EXPECT_GE(total, 3000u);
+}
+
 void Put16(std::vector<unsigned char>* out, uint32_t v) {
   out->push_back(static_cast<unsigned char>(v));
   out->push_back(static_cast<unsigned char>(v >> 8));
@@ -234,6 +269,9 @@ TEST(UpgradeRules, Texts) {
   EXPECT_EQ(DiskFullText(9),
             "安装失败：C盘的可用空间不足，安装需要9 MB可用空间。\r\n\r\n"
             "请释放C盘的磁盘空间，然后重新安装。");
+  EXPECT_EQ(MovedAsideText("C:\\Velmora~moved-0"),
+            "安装完成。安装时C:\\Velmora被不属于安装程序的项目占用，它已被原样移到"
+            "C:\\Velmora~moved-0。\r\n\r\n请检查其中的内容，不需要时可将它删除。");
 }
 
 }  // namespace

@@ -654,6 +654,43 @@ TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
   EXPECT_EQ(r.process.ExitCode(), 0u);
 }
 
+// An installation whose document another program holds all along: the install waits for the
+// holder to let go (over 3 s) before its box names the document, and the window answers within
+// kAnswerMs all the while.
+TEST(LongInstall, WaitingForAHolderKeepsTheWindowAnswering) {
+  const std::string document = "C:\\Velmora\\Tutorial.doc";
+  support::RemoveTree("C:\\Velmora");  // an earlier test's install
+  ASSERT_TRUE(support::CreateFolder("C:\\Velmora"));
+  ASSERT_TRUE(support::WriteWholeFile(document, "old"));
+  {
+    const rt::UniqueHandle held = support::HoldOpen(document, FILE_SHARE_READ);
+    ASSERT_TRUE(held);
+    Running r = Start(kInstaller);
+    ASSERT_TRUE(r.window && r.button);
+    ASSERT_TRUE(driver::SendKey(r.window, VK_SPACE));
+    const DWORD start = GetTickCount();
+    DWORD slowest = 0;
+    while (Dialogs(r).empty() && r.process.Running()) {
+      const DWORD asked = GetTickCount();
+      ASSERT_TRUE(SendMessageTimeoutW(r.window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, nullptr))
+          << "the window did not answer within " << kAnswerMs << " ms, " << GetTickCount() - start
+          << " ms after the click";
+      slowest = std::max(slowest, GetTickCount() - asked);
+      Sleep(50);
+    }
+    RecordProperty("slowest_answer_ms", std::to_string(slowest));
+    EXPECT_GE(GetTickCount() - start, 3000u);
+    HWND box = driver::WaitDialog(r.process.id(), kFatalTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(
+        driver::ReadMessageBox(box).text,
+        "安装失败：" + document + "正被其他程序使用。\r\n\r\n请关闭使用它的程序，然后重新安装。");
+    ASSERT_TRUE(driver::Dismiss(box, IDOK));
+    CloseAndExpectExitZero(r);
+  }
+  EXPECT_TRUE(support::RemoveTree("C:\\Velmora"));
+}
+
 // ---- Start: current folder, floating point, arguments -------------------------------------
 
 // The probe's box: "<current folder>|<x87 control word>".
