@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The code bytes of a program linked by GNU ld for Windows, summed per library from its map.
 
-    code_size.py PROGRAM.exe PROGRAM.exe.map [--exclude OBJECT=NAME]... [--total]
+    code_size.py PROGRAM.exe PROGRAM.exe.map [--exclude OBJECT=NAME]... [--total] [--budget N]
 
 Code bytes are the file's bytes less .rsrc and less the data objects named by --exclude (matched
 by the end of the object's path, e.g. archive.S.obj=payload). Every input section of a section
 that the file holds is counted for its library (archive), or for its object when it is none;
 what no input section accounts for (headers, alignment) is listed as such.
-With --total only the code bytes are printed.
+With --total only the code bytes are printed. With --budget it fails when the code bytes are more
+than N.
 """
 import argparse
 import collections
@@ -80,6 +81,7 @@ def main():
     ap.add_argument("map")
     ap.add_argument("--exclude", action="append", default=[], metavar="OBJECT=NAME")
     ap.add_argument("--total", action="store_true")
+    ap.add_argument("--budget", type=int, metavar="N")
     args = ap.parse_args()
 
     file_bytes = os.path.getsize(args.exe)
@@ -95,15 +97,19 @@ def main():
         if part.endswith(".res"):  # the resource object's bytes are the .rsrc section's
             del parts[part]
     code = file_bytes - sum(excluded.values())
+    over = args.budget is not None and code > args.budget
+    if over:
+        print(f"{os.path.basename(args.exe)}: {code:,} code bytes, over the budget of "
+              f"{args.budget:,}", file=sys.stderr)
     if args.total:
         print(code)
-        return 0
+        return 1 if over else 0
     print(f"{os.path.basename(args.exe)}: {code:,} code bytes (file {file_bytes:,} less "
           + ", ".join(f"{n} {b:,}" for n, b in sorted(excluded.items())) + ")")
     for part, size in parts.most_common():
         print(f"  {size:>9,}  {part}")
     print(f"  {code - sum(parts.values()):>9,}  headers and alignment")
-    return 0
+    return 1 if over else 0
 
 
 if __name__ == "__main__":
