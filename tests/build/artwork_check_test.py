@@ -95,7 +95,8 @@ def main():
             with open(path, "wb") as f:
                 f.write(make(data))
             result = run(tool, path)
-            if result.returncode == 0 or reason not in result.stderr:
+            # The reason follows the file's name, which names the case too.
+            if result.returncode == 0 or f"{path}: {reason}" not in result.stderr:
                 failures.append(f"{make.__name__}: expected a refusal for '{reason}', got "
                                 f"{result.returncode}: {result.stderr.strip()}")
     for failure in failures:
