@@ -29,6 +29,17 @@ function(velmora_read_only_resources target)
   endif()
 endfunction()
 
+# velmora_zero_fill_eh_frame(TARGET): the unwind tables of the C runtime's objects, which nothing in
+# a program without exceptions reads and GNU ld keeps, loaded as zeros instead of carried in the
+# file (tools/zero_fill_eh_frame.py says why that is safe). Before signing.
+function(velmora_zero_fill_eh_frame target)
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/zero_fill_eh_frame.py" $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
+endfunction()
+
 # Signing: a build configured with VELMORA_SIGN_PFX and VELMORA_SIGN_PASS_FILE in the environment
 # (and VELMORA_SIGN_TIMESTAMP_URL, if wanted) is a signed release: scripts/sign signs the product's
 # programs and DLLs before they are packed, and the installer after its link. Without them nothing

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,12 +223,8 @@ FileTimes Extraction::EntryTimes() const {
 int32_t ExtractArchive(const char* archivePath, const char* destination, ProgressListener* progress,
                        const char* installedFolder) {
   if (archivePath == nullptr || destination == nullptr) return kExtractMissing;
-  try {
-    Extraction extraction(progress);
-    return extraction.Run(archivePath, destination, installedFolder);
-  } catch (const std::bad_alloc&) {
-    return kExtractFailed;
-  }
+  Extraction extraction(progress);
+  return extraction.Run(archivePath, destination, installedFolder);
 }
 
 }  // namespace extract

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The code bytes of a program linked by GNU ld for Windows, summed per library from its map.
 
-    code_size.py PROGRAM.exe PROGRAM.exe.map [--exclude OBJECT=NAME]... [--total]
+    code_size.py PROGRAM.exe PROGRAM.exe.map [--exclude OBJECT=NAME]... [--total] [--budget N]
 
 Code bytes are the file's bytes less .rsrc and less the data objects named by --exclude (matched
 by the end of the object's path, e.g. archive.S.obj=payload). Every input section of a section
 that the file holds is counted for its library (archive), or for its object when it is none;
 what no input section accounts for (headers, alignment) is listed as such.
-With --total only the code bytes are printed.
+With --total only the code bytes are printed. With --budget it fails when the code bytes are more
+than N.
 """
 import argparse
 import collections
@@ -22,19 +23,19 @@ NOT_IN_FILE = re.compile(r"^\.(bss|debug|zdebug|stab|edata|pdata|endjunk)")
 INPUT = re.compile(r"^ (\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
-def rsrc_bytes(exe):
-    """The raw size of the .rsrc section in the PE file."""
+def raw_sizes(exe):
+    """The raw size of each section in the PE file, by its (eight-byte) name."""
     with open(exe, "rb") as f:
         data = f.read(4096)
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     sections = struct.unpack_from("<H", data, pe + 6)[0]
     optional = struct.unpack_from("<H", data, pe + 20)[0]
     table = pe + 24 + optional
+    out = {}
     for i in range(sections):
         name, _, _, raw_size = struct.unpack_from("<8sIII", data, table + 40 * i)
-        if name.rstrip(b"\0") == b".rsrc":
-            return raw_size
-    return 0
+        out[name.rstrip(b"\0").decode("ascii", "replace")] = raw_size
+    return out
 
 
 def part_of(path):
@@ -47,7 +48,13 @@ def part_of(path):
     return os.path.basename(path)
 
 
-def sizes(map_file):
+def rsrc_bytes(exe):
+    """The raw size of the .rsrc section in the PE file."""
+    return raw_sizes(exe).get(".rsrc", 0)
+
+
+def sizes(map_file, empty=()):
+    """Input section bytes per library, less the sections that have no bytes in the file."""
     parts = collections.Counter()
     section = None
     with open(map_file, encoding="utf-8", errors="replace") as f:
@@ -62,7 +69,8 @@ def sizes(map_file):
         if line and not line[0].isspace():
             section = line.split()[0]
             continue
-        if section is None or NOT_IN_FILE.match(section) or line.startswith(" *"):
+        if (section is None or NOT_IN_FILE.match(section) or section[:8] in empty
+                or line.startswith(" *")):
             continue
         m = INPUT.match(line)
         if not m:
@@ -80,30 +88,36 @@ def main():
     ap.add_argument("map")
     ap.add_argument("--exclude", action="append", default=[], metavar="OBJECT=NAME")
     ap.add_argument("--total", action="store_true")
+    ap.add_argument("--budget", type=int, metavar="N")
     args = ap.parse_args()
 
     file_bytes = os.path.getsize(args.exe)
-    parts = sizes(args.map)
+    raw = raw_sizes(args.exe)
+    parts = sizes(args.map, {name for name, size in raw.items() if size == 0})
     excluded = collections.Counter()
     for rule in args.exclude:
         suffix, name = rule.split("=", 1)
         for part in list(parts):
             if part.endswith(os.path.basename(suffix)):
                 excluded[name] += parts.pop(part)
-    excluded[".rsrc"] = rsrc_bytes(args.exe)
+    excluded[".rsrc"] = raw.get(".rsrc", 0)
     for part in list(parts):
         if part.endswith(".res"):  # the resource object's bytes are the .rsrc section's
             del parts[part]
     code = file_bytes - sum(excluded.values())
+    over = args.budget is not None and code > args.budget
+    if over:
+        print(f"{os.path.basename(args.exe)}: {code:,} code bytes, over the budget of "
+              f"{args.budget:,}", file=sys.stderr)
     if args.total:
         print(code)
-        return 0
+        return 1 if over else 0
     print(f"{os.path.basename(args.exe)}: {code:,} code bytes (file {file_bytes:,} less "
           + ", ".join(f"{n} {b:,}" for n, b in sorted(excluded.items())) + ")")
     for part, size in parts.most_common():
         print(f"  {size:>9,}  {part}")
     print(f"  {code - sum(parts.values()):>9,}  headers and alignment")
-    return 0
+    return 1 if over else 0
 
 
 if __name__ == "__main__":

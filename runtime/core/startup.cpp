@@ -160,4 +160,15 @@ void FatalError(const char* reason) {
   ExitProcess(kFatalExitCode);
 }
 
+void OutOfMemory() {
+  static LONG reporter = 0;  // the id of the thread that reports, once one does
+  const LONG self = static_cast<LONG>(GetCurrentThreadId());
+  const LONG first = InterlockedCompareExchange(&reporter, self, 0);
+  if (first == self) ExitProcess(kFatalExitCode);
+  if (first != 0) {
+    for (;;) Sleep(INFINITE);
+  }
+  FatalError(kReasonOutOfMemory);
+}
+
 }  // namespace rt

@@ -48,8 +48,15 @@ int ExitProcessing();
 // The fatal-error report: a message box with `reason`, then the process ends with exit code -1.
 [[noreturn]] void FatalError(const char* reason);
 
+// Out of memory: the fatal-error report with kReasonOutOfMemory, from whichever thread ran out.
+// The report allocates too (its text); an allocation that fails while the same thread makes it
+// ends the process at once with the report's exit code, and another thread that runs out
+// meanwhile waits for that end.
+[[noreturn]] void OutOfMemory();
+
 inline constexpr char kReasonDesignUnreadable[] = "载入窗口模板数据段出错!";
 inline constexpr char kReasonStartupWindow[] = "载入启动窗口失败";
+inline constexpr char kReasonOutOfMemory[] = "内存不足";
 inline constexpr char kReasonUnsafeDllSearch[] =
     "缺少Windows更新KB2533623，无法安全载入系统DLL，请安装该更新后重新运行";
 

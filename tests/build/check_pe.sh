@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check_pe.sh PROGRAM.exe: the program imports only KnownDLLs, is linked with ASLR (dynamic base)
-# and DEP (NX compatible), and its load configuration has DependentLoadFlags
+# with its base relocations, and DEP (NX compatible), and its load configuration has DependentLoadFlags
 # LOAD_LIBRARY_SEARCH_SYSTEM32, so that Windows resolves its imports from System32 alone; it is
 # large-address-aware and its resources (the payload among them) lie in a read-only section.
 #
@@ -28,6 +28,13 @@ fi
 flags=$(awk '/^DllCharacteristics/ {print $2}' <<<"$dump")
 (( 0x$flags & 0x40 )) || { echo "not linked with dynamic base (ASLR): $flags"; exit 1; }
 (( 0x$flags & 0x100 )) || { echo "not NX compatible (DEP): $flags"; exit 1; }
+# The loader moves an image only with its base relocations (data directory entry 5); one whose
+# relocations are stripped (IMAGE_FILE_RELOCS_STRIPPED, 0x1) is loaded at its preferred base or
+# not at all, whatever the dynamic-base flag says.
+characteristics=$(awk '/^Characteristics/ {print $2}' <<<"$dump")
+(( characteristics & 0x1 )) && { echo "base relocations stripped: $characteristics"; exit 1; }
+read -r reloc_size < <(awk '$1 == "Entry" && $2 == "5" {print "0x" $4}' <<<"$dump")
+(( reloc_size != 0 )) || { echo "no base relocations"; exit 1; }
 
 # The load configuration: data directory entry 10, found in its section, DependentLoadFlags at
 # offset 54 of IMAGE_LOAD_CONFIG_DIRECTORY32 (inside the structure's own Size).
@@ -50,7 +57,6 @@ dependent=$(u16 $((offset + 54)))
 echo "imports: $(grep -i 'DLL Name:' <<<"$dump" | awk '{print $3}' | tr '\n' ' ')"
 printf 'load configuration: %d bytes, DependentLoadFlags 0x%x\n' "$struct_size" "$dependent"
 
-characteristics=$(awk '/^Characteristics/ {print $2}' <<<"$dump")
 (( characteristics & 0x20 )) || { echo "not large-address-aware: $characteristics"; exit 1; }
 rsrc=$(i686-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {getline; print}')
 [ -n "$rsrc" ] || { echo "no resource section"; exit 1; }

@@ -2,7 +2,7 @@
 // started, read, typed at, clicked and closed the way a user would.
 //
 // Arguments (Unix paths): the installer, then the test builds probe, broken_picture,
-// broken_design, uncreatable, missing_window, slow_install, no_dll_directories.
+// broken_design, uncreatable, missing_window, slow_install, no_dll_directories, out_of_memory.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -40,6 +40,7 @@ constexpr const char* kFatalLoad = "运行时出错!\r\n\r\n错误信息：载�
 constexpr const char* kFatalDllSearch =
     "运行时出错!\r\n\r\n错误信息：缺少Windows更新KB2533623，无法安全载入系统DLL，"
     "请安装该更新后重新运行\r\n";
+constexpr const char* kFatalOutOfMemory = "运行时出错!\r\n\r\n错误信息：内存不足\r\n";
 constexpr DWORD kFatalExitCode = 0xFFFFFFFF;
 constexpr LONG kWindowStyle = 0x02C80000;
 constexpr LONG kButtonStyle = 0x44012F00;
@@ -55,7 +56,8 @@ enum Program {
   kUncreatable,
   kMissingWindow,
   kSlowInstall,
-  kNoDllDirectories
+  kNoDllDirectories,
+  kOutOfMemory
 };
 
 std::string ProgramPath(Program p) {
@@ -775,6 +777,51 @@ TEST(FatalError, ReportThenExitCodeMinusOne) {
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), kFatalExitCode);
   }
+}
+
+// What an install leaves beside C:\Velmora while it runs (its staging and aside folders, the
+// unpacked archive).
+std::vector<std::string> InstallLeftovers() {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA("C:\\Velmora*", &entry);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (lstrcmpiA(entry.cFileName, "Velmora") != 0) found.push_back(entry.cFileName);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+// Out of memory while it unpacks: the fatal-error report, then exit code -1, the unpacking left
+// where it stopped. The next run completes the install.
+TEST(FatalError, OutOfMemoryWhileUnpackingAndTheNextRunInstalls) {
+  Running r = Start(kOutOfMemory);
+  ASSERT_TRUE(r.window && r.button);
+  ASSERT_TRUE(driver::SendKey(r.window, VK_SPACE));
+  HWND box = driver::WaitDialog(r.process.id(), kFatalTitle, 60000);
+  ASSERT_TRUE(box);
+  const driver::MessageBoxInfo info = driver::ReadMessageBox(box);
+  EXPECT_EQ(info.text, kFatalOutOfMemory);
+  EXPECT_EQ(info.owner, nullptr);
+  EXPECT_FALSE(InstallLeftovers().empty());
+  ASSERT_TRUE(driver::Dismiss(box, IDOK));
+  ASSERT_TRUE(r.process.WaitExit());
+  EXPECT_EQ(r.process.ExitCode(), kFatalExitCode);
+
+  Running next = Start(kInstaller);
+  ASSERT_TRUE(next.window);
+  ASSERT_TRUE(driver::SendKey(next.window, VK_SPACE));
+  HWND closing = driver::WaitDialog(next.process.id(), kClosingTitle, 60000);
+  ASSERT_TRUE(closing);
+  EXPECT_EQ(driver::ReadMessageBox(closing).text, kClosingMessage);
+  const DWORD installed = support::Attributes("C:\\Velmora");
+  EXPECT_TRUE(installed != INVALID_FILE_ATTRIBUTES && (installed & FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(InstallLeftovers(), std::vector<std::string>());
+  ASSERT_TRUE(driver::Dismiss(closing, IDOK));
+  ASSERT_TRUE(driver::WaitUntil([&] { return IsWindowEnabled(next.window) != FALSE; },
+                                driver::kDefaultTimeoutMs, "the window enabled again"));
+  CloseAndExpectExitZero(next);
 }
 
 }  // namespace

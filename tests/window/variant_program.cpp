@@ -8,6 +8,9 @@
 //   slow_install    the installer's own install action, its unpacking slowed at every
 //                   progress report: a long install
 //   no_dll_directories  started as on a Windows 7 SP1 without SetDefaultDllDirectories
+//   out_of_memory   the installer's own install action, its unpacking running out of memory at
+//                   the first progress report, with entries already written
+// Each links the installer's failure paths of the standard library (app/std_support.cpp).
 #include <windows.h>
 
 #include <cwchar>
@@ -34,7 +37,8 @@ enum {
   VARIANT_uncreatable,
   VARIANT_missing_window,
   VARIANT_slow_install,
-  VARIANT_no_dll_directories
+  VARIANT_no_dll_directories,
+  VARIANT_out_of_memory
 };
 
 // "<current folder>|<control word in hex>" in a box titled "probe".
@@ -86,9 +90,27 @@ int32_t SlowExtract(const char* archivePath, const char* destination, const char
   return extract::ExtractForComponent(archivePath, destination, installedFolder, &slowed);
 }
 
+// An allocation that no heap of a 32-bit process can give.
+constexpr size_t kMoreThanAnyHeap = static_cast<size_t>(-1);
+void* volatile g_block = nullptr;
+
+class ExhaustingProgress final : public rt::ExtractProgress {
+ public:
+  bool OnProgress(int32_t) override {
+    g_block = ::operator new(kMoreThanAnyHeap);  // does not come back
+    return true;
+  }
+};
+
+int32_t ExhaustingExtract(const char* archivePath, const char* destination, rt::ExtractProgress*) {
+  ExhaustingProgress exhausting;
+  return extract::ExtractForComponent(archivePath, destination, &exhausting);
+}
+
 rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
                                    HWND parent, rt::EventSink* sink) {
-  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, SlowExtract), nullptr};
+  const rt::ExtractOperation extract = VARIANT_IS(out_of_memory) ? ExhaustingExtract : SlowExtract;
+  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, extract), nullptr};
 }
 constexpr rt::ComponentType kSlowTypes[] = {
     {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateSlowZip, nullptr}};
@@ -117,7 +139,7 @@ void MakeVariant() {
   g_window.components = g_components.data();
   g_window.componentCount = g_components.size();
   g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 2};
-  if (VARIANT_IS(slow_install)) {
+  if (VARIANT_IS(slow_install) || VARIANT_IS(out_of_memory)) {
     g_libraries = {&rt::CoreLibrary(), &kSlowCompression};
     g_program = {&g_window,
                  1,
