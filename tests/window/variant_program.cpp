@@ -102,9 +102,10 @@ class ExhaustingProgress final : public rt::ExtractProgress {
   }
 };
 
-int32_t ExhaustingExtract(const char* archivePath, const char* destination, rt::ExtractProgress*) {
+int32_t ExhaustingExtract(const char* archivePath, const char* destination,
+                          const char* installedFolder, rt::ExtractProgress*) {
   ExhaustingProgress exhausting;
-  return extract::ExtractForComponent(archivePath, destination, &exhausting);
+  return extract::ExtractForComponent(archivePath, destination, installedFolder, &exhausting);
 }
 
 rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
