@@ -280,16 +280,17 @@ void RuntimeWindow::OnPaint() {
 }
 
 std::vector<HWND> RuntimeWindow::TabStops() const {
+  // Each stop goes in after those of its tab order or less, so that parts of one order keep the
+  // design's order: a window has a few stops, for which std::stable_sort links 2.4 KB of merging.
+  const auto comesBefore = [](int order, const Part* p) { return order < p->design->tabOrder; };
   std::vector<const Part*> stops;
   for (const Part& part : parts_) {
     if (part.control && part.design->tabStop && IsWindowVisible(part.control) &&
         IsWindowEnabled(part.control)) {
-      stops.push_back(&part);
+      stops.insert(std::upper_bound(stops.begin(), stops.end(), part.design->tabOrder, comesBefore),
+                   &part);
     }
   }
-  std::stable_sort(stops.begin(), stops.end(), [](const Part* a, const Part* b) {
-    return a->design->tabOrder < b->design->tabOrder;
-  });
   std::vector<HWND> order;
   for (const Part* part : stops) order.push_back(part->control);
   return order;

@@ -379,7 +379,7 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   const rt::ComponentDesign components[] = {
       Button(0x11, "third", 2, true, false),    Button(0x12, "first", 0, true, false),
       Button(0x13, "no stop", 1, false, false), Button(0x14, "disabled", 1, true, true),
-      Button(0x15, "second", 1, true, false),
+      Button(0x15, "second", 1, true, false),   Button(0x16, "second too", 1, true, false),
   };
   rt::WindowDesign design;
   design.windowId = 0x7001;
@@ -415,7 +415,8 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
     WPARAM key;
     bool shift;
   } keys[] = {
-      {0, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_TAB, true},
+      {0, false},      {VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false},
+      {VK_TAB, false}, {VK_TAB, true},  {VK_TAB, true},
   };
   for (const auto& k : keys) {
     if (k.shift) PostMessageW(recorder, kHoldShift, 1, 0);
@@ -427,8 +428,9 @@ TEST(TabOrder, TabAndShiftTabWalkTheTabStopsInOrder) {
   rt::RunMessageLoop();
   EXPECT_EQ(rt::ExitProcessing(), 0);
   owner.reset();
-  const std::vector<std::string> expected = {"first", "second", "third",
-                                             "first", "third",  "second"};
+  // Stops of one tab order ("second", "second too") keep the design's order.
+  const std::vector<std::string> expected = {"first", "second", "second too", "third",
+                                             "first", "third",  "second too"};
   EXPECT_EQ(g_focusTrail, expected);
 }
 
