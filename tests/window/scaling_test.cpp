@@ -23,7 +23,7 @@ TEST(Scaling, AsMulDivRoundsIt) {
 }
 
 // The installer's picture (2480 x 1854) for its window's outer size at each DPI: the smallest
-// eighth that covers it, and one more.
+// eighth that covers it, and one more, or the next that the decoder has.
 TEST(Scaling, DecodeScaleForTheScaledWindow) {
   const struct {
     int dpi, eighths;
@@ -31,7 +31,7 @@ TEST(Scaling, DecodeScaleForTheScaledWindow) {
       {96, 4},   // 804 x 618: 3/8 (930 x 696) covers
       {120, 5},  // 1005 x 773: 4/8 (1240 x 927)
       {144, 5},  // 1206 x 927: 4/8 just covers the height
-      {192, 7},  // 1608 x 1236: 6/8 (1860 x 1391), close to the full size
+      {192, 8},  // 1608 x 1236: 6/8 (1860 x 1391), and no 7/8
   };
   for (const auto& c : cases) {
     EXPECT_EQ(

@@ -509,6 +509,10 @@ TEST(PictureDecode, TheScaleForTheShownSize) {
       {"3/8 covers 798x593: one eighth more", 2480, 1854, 798, 593, 4},
       {"1/8 covers: 2/8", 2480, 1854, 300, 200, 2},
       {"rounded up, 1/8 of 2481 is 311", 2481, 1854, 311, 10, 2},
+      {"2/8 covers: 3/8", 2480, 1854, 600, 400, 3},
+      {"4/8 covers: 5/8", 2480, 1854, 1000, 800, 5},
+      {"5/8 covers: 6/8", 2480, 1854, 1500, 1100, 6},
+      {"6/8 covers: no 7/8, so full size", 2480, 1854, 1800, 1300, 8},
       {"7/8 is the smallest to cover: full size", 2480, 1854, 2100, 1500, 8},
       {"larger than the picture: full size", 2480, 1854, 3000, 2000, 8},
       {"no area: full size", 2480, 1854, 0, 0, 8},
@@ -516,6 +520,24 @@ TEST(PictureDecode, TheScaleForTheShownSize) {
   for (const auto& c : cases) {
     EXPECT_EQ(rt::DecodeEighths(c.pictureWidth, c.pictureHeight, c.width, c.height), c.eighths)
         << c.name;
+  }
+}
+
+// The installer's decoder (the trimmed one, which this program links first) has the IDCTs of every
+// scale that DecodeEighths picks: a missing one would leave the window without its picture there.
+TEST(PictureDecode, AtEveryScaleThatIsPicked) {
+  const struct {
+    int width, height, eighths;
+  } cases[] = {{300, 200, 2},  {600, 400, 3},   {798, 593, 4},
+               {1000, 800, 5}, {1500, 1100, 6}, {1800, 1300, 8}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(rt::DecodeEighths(support::kArtworkWidth, support::kArtworkHeight, c.width, c.height),
+              c.eighths);
+    const rt::Picture p = rt::Picture::Decode(res::BackgroundPicture().bytes,
+                                              res::BackgroundPicture().size, c.width, c.height);
+    ASSERT_FALSE(p.empty()) << c.eighths << "/8";
+    EXPECT_EQ(p.width(), (support::kArtworkWidth * c.eighths + 7) / 8);
+    EXPECT_EQ(p.height(), (support::kArtworkHeight * c.eighths + 7) / 8);
   }
 }
 
