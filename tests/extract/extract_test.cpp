@@ -338,17 +338,29 @@ TEST(Extract, RunTwiceGivesTheSameState) {
 
 // --- The archive file -----------------------------------------------------------------------
 
-TEST(Extract, ArchiveIsSharedWithReadersOnly) {
+// The archive is opened for reading, sharing reading and writing: which opens may write it is
+// for whoever holds it to decide (the install holds its archive from the creation on, writing
+// it and sharing reading only). The extraction works beside any holder that shares reading.
+TEST(Extract, ArchiveIsReadBesideAHolderThatSharesReading) {
   const Fixture s = MakeArchive(CurrentTestName(), {File("a", "alpha")});
-  rt::UniqueHandle reader = support::HoldOpen(s.archive, FILE_SHARE_READ);
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  reader.reset();
-  rt::UniqueHandle writer = support::OpenFile(
-      s.archive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  ASSERT_TRUE(writer);
-  EXPECT_EQ(Extract(s.archive, s.folder + "dest2", nullptr), 0);
-  writer.reset();
+  const struct {
+    const char* what;
+    DWORD access, share;
+    int32_t result;
+  } holders[] = {
+      {"a reader sharing with readers", GENERIC_READ, FILE_SHARE_READ, 1},
+      {"a writer sharing with readers", GENERIC_WRITE, FILE_SHARE_READ, 1},
+      {"a reader sharing nothing", GENERIC_READ, 0, 0},
+  };
+  int n = 0;
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.what);
+    const rt::UniqueHandle holder = support::OpenFile(s.archive, h.access, h.share, OPEN_EXISTING);
+    ASSERT_TRUE(holder);
+    const std::string destination = s.folder + "dest" + std::to_string(n++) + "\\";
+    EXPECT_EQ(Extract(s.archive, destination, nullptr), h.result);
+    EXPECT_EQ(support::Exists(destination + "a"), h.result == 1);
+  }
   EXPECT_TRUE(support::RemoveFile(s.archive));
 }
 

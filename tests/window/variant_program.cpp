@@ -5,18 +5,15 @@
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
-//   slow_install    the installer's own install action, its unpacking slowed at every
-//                   progress report: a long install
+//   slow_install    the installer's own install action, slowed at every progress report of
+//                   the archive's writing and of its unpacking: a long install
 //   no_dll_directories  started as on a Windows 7 SP1 without SetDefaultDllDirectories
 #include <windows.h>
 
 #include <cwchar>
 #include <vector>
 
-#include "app/extract/component_operation.h"
 #include "app/program.h"
-#include "runtime/compress/zip_component.h"
-#include "runtime/core/core_library.h"
 #include "runtime/core/core_types.h"
 #include "runtime/core/program_header.h"
 #include "runtime/core/startup.h"
@@ -58,41 +55,22 @@ rt::CreatedComponent CannotCreate(uint32_t, const rt::ComponentDesign&, HWND, rt
 constexpr rt::ComponentType kUncreatableTypes[] = {{kUncreatableType, 0, CannotCreate, nullptr}};
 constexpr rt::Library kUncreatableLibrary{kUncreatableType >> 16, kUncreatableTypes, 1};
 
-// Each progress report of the unpacking is made kSlowRepeats times, kSlowStepMs apart: for the
-// installer's payload (22 entries and the end) about 7 s in all, longer than Windows waits
-// before it takes a window that processes no messages for hung.
+// Each progress report of the install is shown kSlowRepeats times, kSlowStepMs apart: for the
+// installer's payload (the archive written in 9 pieces, then 22 entries and the end) about 10 s
+// in all, longer than Windows waits before it takes a window that processes no messages for
+// hung.
 constexpr DWORD kSlowStepMs = 100;
 constexpr int kSlowRepeats = 3;
 
-class SlowedProgress final : public rt::ExtractProgress {
- public:
-  explicit SlowedProgress(rt::ExtractProgress* next) : next_(next) {}
-  bool OnProgress(int32_t percent) override {
-    bool goOn = true;
-    for (int i = 0; i < kSlowRepeats; ++i) {
-      goOn = next_->OnProgress(percent) && goOn;
-      Sleep(kSlowStepMs);
-    }
-    return goOn;
+void SlowProgress(rt::ArgValue* result, int argc, const rt::ArgValue* args) {
+  for (int i = 0; i < kSlowRepeats; ++i) {
+    ui::ShowUnpackingProgress(result, argc, args);
+    Sleep(kSlowStepMs);
   }
-
- private:
-  rt::ExtractProgress* next_;
-};
-
-int32_t SlowExtract(const char* archivePath, const char* destination,
-                    rt::ExtractProgress* progress) {
-  SlowedProgress slowed(progress);
-  return extract::ExtractForComponent(archivePath, destination, &slowed);
 }
 
-rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
-                                   HWND parent, rt::EventSink* sink) {
-  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, SlowExtract), nullptr};
-}
-constexpr rt::ComponentType kSlowTypes[] = {
-    {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateSlowZip, nullptr}};
-constexpr rt::Library kSlowCompression{rt::kZipComponentTypeCode >> 16, kSlowTypes, 1};
+const rt::Routine kSlowRoutines[] = {app::kProgram.routines[ui::kInstallActionRoutine],
+                                     SlowProgress};
 
 rt::WindowDesign g_window = ui::kInstallerWindow;
 std::vector<rt::ComponentDesign> g_components;
@@ -118,13 +96,8 @@ void MakeVariant() {
   g_window.componentCount = g_components.size();
   g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 2};
   if (VARIANT_IS(slow_install)) {
-    g_libraries = {&rt::CoreLibrary(), &kSlowCompression};
-    g_program = {&g_window,
-                 1,
-                 g_libraries.data(),
-                 g_libraries.size(),
-                 app::kProgram.routines,
-                 app::kProgram.routineCount};
+    g_program.routines = kSlowRoutines;
+    g_program.routineCount = 2;
   }
 }
 
