@@ -32,8 +32,8 @@ constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
 // that a window it keeps live answers throughout.
 constexpr std::size_t kLiveEveryBytes = 4 << 20;
 constexpr uint32_t kLiveEveryMs = 250;
-// Files flushed at once, at most: enough for flushes to wait for the disk together.
-constexpr long kFlushesAtOnce = 8;
+// Files in the flushes' hands at most: enough to keep every flushing thread busy.
+constexpr long kFlushesAtOnce = 32;
 
 // Creates each missing folder level of `path` (ending with a backslash), outermost first.
 bool CreateFolders(const std::string& path, const LeadBytes& lead) {

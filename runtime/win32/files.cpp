@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
-#include <new>
 #include <vector>
 
 #include "runtime/win32/nt_file.h"
@@ -470,41 +469,63 @@ std::optional<std::string> File::FinalPath(std::size_t limit) const {
   return Narrowed(units, n, limit);
 }
 
-struct BackgroundFlushes::Item {
-  BackgroundFlushes* owner;
-  File file;
-};
-
-BackgroundFlushes::~BackgroundFlushes() { Wait(INFINITE, 0); }
-
-void BackgroundFlushes::Hand(File file) {
+BackgroundFlushes::~BackgroundFlushes() {
+  Wait(INFINITE, 0);
   AcquireSRWLockExclusive(&lock_);
-  ++inHand_;
-  ReleaseSRWLockExclusive(&lock_);
-  Item* item = new (std::nothrow) Item{this, {}};
-  if (item) item->file = std::move(file);
-  if (!item || !QueueUserWorkItem(Run, item, WT_EXECUTEDEFAULT)) {
-    File& kept = item ? item->file : file;
-    Done(kept.Flush().ok && kept.Close().ok);
-    delete item;
-  }
-}
-
-DWORD WINAPI BackgroundFlushes::Run(void* context) {
-  Item* item = static_cast<Item*>(context);
-  BackgroundFlushes* owner = item->owner;
-  const bool flushed = item->file.Flush().ok && item->file.Close().ok;
-  delete item;
-  owner->Done(flushed);
-  return 0;
-}
-
-void BackgroundFlushes::Done(bool flushed) {
-  AcquireSRWLockExclusive(&lock_);
-  --inHand_;
-  failed_ = failed_ || !flushed;
+  ending_ = true;
   WakeAllConditionVariable(&changed_);
   ReleaseSRWLockExclusive(&lock_);
+  for (const UniqueHandle& thread : threads_) WaitForSingleObject(thread.get(), INFINITE);
+}
+
+// A small stack: a flush needs little.
+constexpr SIZE_T kFlushStackBytes = 64 << 10;
+
+bool BackgroundFlushes::Start() {
+  while (threads_.size() < kThreads) {
+    UniqueHandle thread(CreateThread(nullptr, kFlushStackBytes, Work, this,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread) break;
+    threads_.push_back(std::move(thread));
+  }
+  return !threads_.empty();
+}
+
+void BackgroundFlushes::Hand(File file) {
+  if (threads_.empty() && !Start()) {
+    const bool flushed = file.Flush().ok && file.Close().ok;
+    AcquireSRWLockExclusive(&lock_);
+    failed_ = failed_ || !flushed;
+    ReleaseSRWLockExclusive(&lock_);
+    return;
+  }
+  AcquireSRWLockExclusive(&lock_);
+  waiting_.push_back(std::move(file));
+  ++inHand_;
+  WakeAllConditionVariable(&changed_);
+  ReleaseSRWLockExclusive(&lock_);
+}
+
+DWORD WINAPI BackgroundFlushes::Work(void* context) {
+  BackgroundFlushes* self = static_cast<BackgroundFlushes*>(context);
+  AcquireSRWLockExclusive(&self->lock_);
+  for (;;) {
+    if (self->waiting_.empty()) {
+      if (self->ending_) break;
+      SleepConditionVariableSRW(&self->changed_, &self->lock_, INFINITE, 0);
+      continue;
+    }
+    File file = std::move(self->waiting_.back());
+    self->waiting_.pop_back();
+    ReleaseSRWLockExclusive(&self->lock_);
+    const bool flushed = file.Flush().ok && file.Close().ok;
+    AcquireSRWLockExclusive(&self->lock_);
+    --self->inHand_;
+    self->failed_ = self->failed_ || !flushed;
+    WakeAllConditionVariable(&self->changed_);
+  }
+  ReleaseSRWLockExclusive(&self->lock_);
+  return 0;
 }
 
 bool BackgroundFlushes::Wait(uint32_t ms, long inHand) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
@@ -140,9 +141,10 @@ class File {
 };
 
 // Files whose data must be on the disk before the owner goes on, each flushed (File::Flush) and
-// closed on the system's worker threads, a few at once: a flush waits for the disk, and flushes
-// that wait together cost little more than one, while the owner goes on writing. The object
-// waits for every flush when it goes.
+// closed on threads of this object's own, several at once: a flush waits for the disk, and
+// flushes that wait together cost little more than one, while the owner goes on writing. The
+// threads start with the first file; the object waits for every flush and ends them when it
+// goes.
 class BackgroundFlushes {
  public:
   BackgroundFlushes() = default;
@@ -151,23 +153,26 @@ class BackgroundFlushes {
   BackgroundFlushes& operator=(const BackgroundFlushes&) = delete;
 
   // `file` (open for writing) to be flushed and closed; flushed and closed right here when no
-  // worker takes it.
+  // thread can be started.
   void Hand(File file);
-  // Waits up to `ms` until at most `inHand` of the files handed so far are still being flushed:
+  // Waits up to `ms` until at most `inHand` of the files handed so far are still to be flushed:
   // true when that is so.
   bool Wait(uint32_t ms, long inHand);
   // Every flush that has ended succeeded.
   bool AllFlushed();
 
  private:
-  struct Item;
-  static DWORD WINAPI Run(void* item);
-  void Done(bool flushed);
+  static constexpr int kThreads = 8;
+  static DWORD WINAPI Work(void* self);
+  bool Start();
 
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  long inHand_ = 0;
+  std::vector<File> waiting_;
+  long inHand_ = 0;  // waiting or being flushed
   bool failed_ = false;
+  bool ending_ = false;
+  std::vector<UniqueHandle> threads_;
 };
 
 }  // namespace rt
