@@ -466,6 +466,32 @@ TEST(Extract, ProgressOfTwentyTwoEntries) {
   EXPECT_EQ(support::Tree(s.destination).size(), 22u);
 }
 
+// While a large entry is written the listener hears the percentage so far again, every 4 MiB
+// (so that a window it keeps live answers throughout); an answer of false then stops the
+// extraction after that entry.
+TEST(Extract, ProgressHeardAgainDuringALargeEntry) {
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {File("big", std::string(9 << 20, 'x')), File("small", "s")});
+  const struct {
+    const char* what;
+    int cancelAt;
+    std::vector<int32_t> events;
+    Names files;
+  } cases[] = {
+      {"to the end", 0, {0, 0, 0, 50, 100}, {"big", "small"}},
+      {"false during the large entry", 2, {0, 0, 0}, {"big"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string destination = s.folder + "dest" + std::to_string(n++) + "\\";
+    Recorder recorder(c.cancelAt);
+    EXPECT_EQ(Extract(s.archive, destination, &recorder), 1);
+    EXPECT_EQ(recorder.events, c.events);
+    EXPECT_EQ(support::Tree(destination), c.files);
+  }
+}
+
 TEST(Extract, CancelAtTheThirdEvent) {
   const Fixture s = MakeArchive(CurrentTestName(), TwentyTwoEntries());
   Recorder recorder(3);

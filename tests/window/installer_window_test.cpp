@@ -614,7 +614,9 @@ TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
   // The bar shows the writing and then the unpacking: it goes back once, where the second step
   // starts.
   const auto unpacking = std::is_sorted_until(positions.begin(), positions.end());
-  EXPECT_TRUE(std::is_sorted(unpacking, positions.end()));
+  ASSERT_NE(unpacking, positions.end())
+      << "the bar did not go back from the writing to the unpacking";
+  EXPECT_TRUE(std::is_sorted(unpacking, positions.end())) << "the bar went back more than once";
   EXPECT_GE(unpacking - positions.begin(), 2)
       << "the bar did not move while the archive was written";
   EXPECT_GE(positions.end() - unpacking, 5)
