@@ -93,7 +93,12 @@ class Extraction {
   std::vector<uint8_t> buffer_;
   uint32_t notified_ = 0;   // the last count the listener heard
   bool cancelled_ = false;  // the listener answered false while an entry was at work
-  // Every file written goes to the disk before the extraction ends.
+  // Every file written goes to the disk before the extraction ends: the installer renames the
+  // unpacked tree into place right after, and after a power cut NTFS restores the consistency of
+  // its metadata from its log, which holds no file data (Microsoft Learn, "NTFS overview",
+  // recoverability), so the new names could hold data that never reached the disk. Each file is
+  // flushed once, before its handle closes ("FlushFileBuffers function"); a flush of the whole
+  // volume would need administrative rights, and Wine cannot make one.
   rt::BackgroundFlushes flushes_;
 };
 
