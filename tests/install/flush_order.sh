@@ -34,7 +34,7 @@ with open(trace, encoding="latin-1") as f:
         pid, rest = line.split(None, 1)
         rest = rest.rstrip()
         if rest.endswith("<unfinished ...>"):
-            unfinished[pid] = rest[: -len("<unfinished ...>")]
+            unfinished[pid] = rest[: -len("<unfinished ...>")].rstrip()
             continue
         m = re.match(r"<\.\.\. \w+ resumed>(.*)", rest)
         if m:
