@@ -1,5 +1,7 @@
 #include "app/install_action.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "resources/constants.h"
 #include "runtime/compress/zip_component.h"
 #include "runtime/core/commands.h"
+#include "runtime/core/component.h"
 #include "runtime/win32/files.h"
 #include "runtime/win32/security.h"
 #include "ui/installer_ids.h"
@@ -31,13 +34,51 @@ extern const char kAnotherInstallText[] = "另一个安装程序正在安装Velm
 
 namespace {
 
-bool IsTrue(const rt::ArgValue& v) { return v.type == rt::kTypeBool && v.value == 1; }
-
 bool IsIntegerOne(const rt::ArgValue& v) { return v.type == rt::kTypeInteger && rt::AsInt(v) == 1; }
 
 // Held by the install that runs, from before anything in C:\ is looked at until the end; the
 // global namespace makes it one for all sessions ("Kernel object namespaces").
 constexpr char kInstallGuardName[] = "Global\\VelmoraSetup.Install";
+
+// The archive is written in about this many pieces, each within these bounds, and the progress
+// is told after each: the window stays live while a large archive is written.
+constexpr uint64_t kArchivePieces = 100;
+constexpr uint64_t kSmallestPiece = 16 << 10;
+constexpr uint64_t kLargestPiece = 8 << 20;
+
+// `percent` of the step at work done, told as the unpacking tells its own: through ZIP压缩1's
+// progress event, whose routine shows it in the window.
+void TellProgress(int32_t percent) {
+  const rt::Component* zip = rt::FindComponent(ui::kInstallerWindowId, ui::kZipComponentId);
+  if (!zip) return;
+  const rt::ArgValue arg = rt::IntArg(percent);
+  zip->Raise(rt::kProgressEvent, 1, &arg);
+}
+
+// The payload written into the temporary archive, made new and held from its creation until
+// `archive` closes (rt::File::CreateNewHeld): nobody else has it open for writing or can open it
+// so, nor rename, replace or remove it, so what the unpacking reads through the name is exactly
+// what was written here. A file already at the name may be a link someone planted, or held by
+// someone: it is removed first (only if nobody has it open), never opened through.
+bool WriteArchive(const rt::ByteArrayHead* payload, rt::File* archive) {
+  if (!payload || payload->count < 0) return false;
+  const rt::OsResult removed = rt::RemoveFileNow(res::kTempArchivePath);
+  if (!removed.ok && !rt::IsNotFound(removed.error)) return false;
+  if (!rt::File::CreateNewHeld(res::kTempArchivePath, rt::Protection::kAdministratorsOnly, archive)
+           .ok) {
+    return false;
+  }
+  const uint8_t* bytes = rt::ByteArrayBytes(payload);
+  const uint64_t size = static_cast<uint64_t>(payload->count);
+  const uint64_t piece = std::clamp(size / kArchivePieces, kSmallestPiece, kLargestPiece);
+  for (uint64_t done = 0; done < size;) {
+    const uint64_t n = std::min(piece, size - done);
+    if (!archive->Write(bytes + done, static_cast<std::size_t>(n)).ok) return false;
+    done += n;
+    TellProgress(static_cast<int32_t>(done * 100 / size));
+  }
+  return true;
+}
 
 // The install routine; the text of the error box when the payload was not installed, or
 // nothing. `note`: what the closing box says instead of the closing message, if anything.
@@ -48,38 +89,24 @@ std::optional<std::string> InstallRoutine(std::string* note) {
   Upgrade upgrade;
   if (std::optional<std::string> refused = upgrade.Prepare()) return refused;
 
-  const rt::ByteArrayHead* payload = res::PayloadArchive();
-  const rt::ArgValue write[] = {rt::TextArg(res::kTempArchivePath), rt::ByteArrayArg(payload)};
-  const bool written = IsTrue(rt::CallCommand(rt::WriteToFileCommand, 2, write));
-
-  std::optional<std::string> failure;
-  if (!written) {
-    failure = kArchiveNotWrittenText;
-  } else {
+  rt::File archive;
+  std::optional<std::string> failure = kArchiveNotWrittenText;
+  if (WriteArchive(res::PayloadArchive(), &archive)) {
     failure = kFilesNotUnpackedText;
-    // From here until just before its removal the archive is held for reading without write or
-    // delete sharing: nobody can write, rename or replace it meanwhile (the unpacking's own
-    // opens for reading still work), and someone who already had it open for writing makes the
-    // pin fail. What is unpacked is then exactly what is compared here: the payload.
-    rt::File pinned;
-    if (payload && rt::File::OpenPinned(res::kTempArchivePath, &pinned).ok &&
-        pinned.HoldsExactly(rt::ByteArrayBytes(payload),
-                            static_cast<std::size_t>(payload->count))) {
-      // Unpacked into a fresh folder of the installer's own, then swapped in whole: the paths
-      // that count against the limit are those under the extraction root, where the tree ends.
-      if (const std::optional<std::string> staging = upgrade.Stage()) {
-        const rt::ArgValue extract[] = {
-            rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId,
-                             ui::kZipComponentId),
-            rt::TextArg(res::kTempArchivePath), rt::TextArg(staging->c_str()),
-            rt::TextArg(res::kExtractionRoot)};
-        if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 4, extract))) {
-          failure = upgrade.SwapIn();
-          if (!upgrade.MovedAside().empty()) *note = MovedAsideText(upgrade.MovedAside());
-        }
+    // Unpacked into a fresh folder of the installer's own, then swapped in whole: the paths
+    // that count against the limit are those under the extraction root, where the tree ends.
+    if (const std::optional<std::string> staging = upgrade.Stage()) {
+      const rt::ArgValue extract[] = {
+          rt::ComponentArg(rt::kZipComponentTypeCode, ui::kInstallerWindowId, ui::kZipComponentId),
+          rt::TextArg(res::kTempArchivePath), rt::TextArg(staging->c_str()),
+          rt::TextArg(res::kExtractionRoot)};
+      if (IsIntegerOne(rt::CallCommand(rt::ExtractCommand, 4, extract))) {
+        failure = upgrade.SwapIn();
+        if (!upgrade.MovedAside().empty()) *note = MovedAsideText(upgrade.MovedAside());
       }
     }
   }
+  archive.Close();
 
   // Tried in every run: it also takes away a partial archive. A removal that fails alone does
   // not undo an installation.

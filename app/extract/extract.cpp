@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <minizip/unzip.h>
@@ -25,6 +26,13 @@ using rt::FileTimes;
 constexpr std::size_t kDataBufferSize = 64 * 1024;
 // A local extra field's length is a 16-bit field.
 constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
+// While one entry's data is written, and while the written files are flushed at the end, the
+// listener hears the percentage again at least this often (in bytes written, and in ms), so
+// that a window it keeps live answers throughout.
+constexpr std::size_t kLiveEveryBytes = 4 << 20;
+constexpr uint32_t kLiveEveryMs = 250;
+// Files in the flushes' hands at most: enough to keep every flushing thread busy.
+constexpr long kFlushesAtOnce = 32;
 
 // Creates each missing folder level of `path` (ending with a backslash), outermost first.
 bool CreateFolders(const std::string& path, const LeadBytes& lead) {
@@ -63,6 +71,8 @@ class Extraction {
  private:
   int32_t End(int32_t result);
   bool Notify(uint32_t current);
+  void NotifyAgain();
+  void AwaitFlushes(long inHand);
   EntryState ReadEntry(bool first);
   std::optional<std::string_view> EntryName() const;
   bool ExtractEntry();
@@ -82,6 +92,15 @@ class Extraction {
   std::vector<uint8_t> extra_;
   std::size_t extraSize_ = 0;
   std::vector<uint8_t> buffer_;
+  uint32_t notified_ = 0;   // the last count the listener heard
+  bool cancelled_ = false;  // the listener answered false while an entry was at work
+  // Every file written goes to the disk before the extraction ends: the installer renames the
+  // unpacked tree into place right after, and after a power cut NTFS restores the consistency of
+  // its metadata from its log, which holds no file data (Microsoft Learn, "NTFS overview",
+  // recoverability), so the new names could hold data that never reached the disk. Each file is
+  // flushed once, before its handle closes ("FlushFileBuffers function"); a flush of the whole
+  // volume would need administrative rights, and Wine cannot make one.
+  rt::BackgroundFlushes flushes_;
 };
 
 int32_t Extraction::Run(const std::string& archivePath, const std::string& destination,
@@ -108,7 +127,7 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
       case EntryState::kRead: break;
     }
     if (!ExtractEntry()) return End(kExtractFailed);
-    if (!Notify(i)) {
+    if (!Notify(i) || cancelled_) {
       archive_.reset();
       return kExtractDone;
     }
@@ -116,13 +135,26 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
 }
 
 int32_t Extraction::End(int32_t result) {
+  AwaitFlushes(0);
+  if (!flushes_.AllFlushed()) result = kExtractFailed;
   Notify(total_);
   archive_.reset();
   return result;
 }
 
 bool Extraction::Notify(uint32_t current) {
+  notified_ = current;
   return progress_ == nullptr || progress_->OnProgress(Percentage(current, total_));
+}
+
+// The same percentage once more; an answer of false stops the extraction after the entry.
+void Extraction::NotifyAgain() {
+  if (!Notify(notified_)) cancelled_ = true;
+}
+
+// Until at most `inHand` files are still being flushed.
+void Extraction::AwaitFlushes(long inHand) {
+  while (!flushes_.Wait(kLiveEveryMs, inHand)) NotifyAgain();
 }
 
 // Reads the current entry's central-directory record, checks its method, opens its data
@@ -175,24 +207,36 @@ bool Extraction::ExtractEntry() {
   // missing folders of a relative path are made under the current folder; an absolute one's
   // must exist already.
   const bool makeFolders = !IsAbsolutePath(*path) && !HasDotDotSeparator(*path);
+  const auto open = [&](File* file) {
+    return containment_.OpenFile(folder_, *path, makeFolders, CreationAttributes(info_.external_fa),
+                                 lead_, file);
+  };
   File file;
-  if (!containment_.OpenFile(folder_, *path, makeFolders, CreationAttributes(info_.external_fa),
-                             lead_, &file)) {
-    return false;
+  // An earlier entry of the same name may still have its file in the flushes' hands.
+  if (!open(&file)) {
+    AwaitFlushes(0);
+    if (!open(&file)) return false;
   }
   if (!WriteEntryFile(file)) return false;
   file.SetAttributes(0);
+  AwaitFlushes(kFlushesAtOnce - 1);
+  flushes_.Hand(std::move(file));
   return true;
 }
 
 // The entry's data into `file` (open, empty), then its times.
 bool Extraction::WriteEntryFile(File& file) {
   unzFile zip = archive_.get();
-  for (;;) {
+  for (std::size_t sinceNotified = 0;;) {
     const int got = unzReadCurrentFile(zip, buffer_.data(), static_cast<unsigned>(buffer_.size()));
     if (got < 0) return false;
     if (got == 0) break;
     if (!file.Write(buffer_.data(), static_cast<std::size_t>(got)).ok) return false;
+    sinceNotified += static_cast<std::size_t>(got);
+    if (sinceNotified >= kLiveEveryBytes) {
+      sinceNotified = 0;
+      NotifyAgain();
+    }
   }
   // Data that ends short of its recorded size never reaches minizip's CRC-32 check, which runs
   // when the entry is closed.

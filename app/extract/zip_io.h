@@ -1,5 +1,6 @@
-// minizip's unzip interface over the platform's file layer: the archive is opened for
-// reading and shared with other readers only, so nobody writes it while it is read.
+// minizip's unzip interface over the platform's file layer: the archive is opened for reading
+// (File::OpenForReading: whoever holds it decides who may write it) and read through a buffer of
+// its own, since minizip reads every header a byte at a time.
 #pragma once
 
 #include <string>

@@ -10,8 +10,9 @@ For each payload: the build of the installer once the rest is built (packing, th
 link; wall-clock time and the highest resident memory of any step), the install alone, each a
 first install into an empty C:\\Velmora (ours: the install action's host until its box, less the
 host showing the box alone; NSIS: until its box, less an NSIS installer of nothing), the floor
-(into an empty folder too), and the highest private memory during our install, against the
-build's own small payload (BUILD's install_host).
+(into an empty folder too), the highest private memory during our install, against the
+build's own small payload (BUILD's install_host), and the longest wait for the installer's window
+to answer a sent message, from the click until the closing box (the installer itself, once).
 """
 import argparse
 import os
@@ -143,6 +144,12 @@ def main():
             sys.stderr.write(floor.stdout + floor.stderr)
             return 1
         row["floor"] = [float(v) for v in floor.stdout.split()[2:]]
+        watch = subprocess.run([wine, os.path.join(b, "bench", "scale", "answer_watch.exe"),
+                                row["exe"], row["folder"]], capture_output=True, text=True)
+        if watch.returncode != 0:
+            sys.stderr.write(watch.stdout + watch.stderr)
+            return 1
+        row["answer"] = float(watch.stdout.split()[2])
 
     def alone(full, empty):
         return [a - e for a, e in zip(ms[full], ms[empty])]
@@ -152,7 +159,7 @@ def main():
           "nothing to install); the highest private memory seen during our install")
     print(f"{'payload':>12}{'files':>7}{'archive B':>12}{'build s':>9}{'build MiB':>10}"
           f"{'NSIS build s':>13}{'ours ms':>10}{'NSIS ms':>10}{'floor ms':>10}{'/NSIS':>7}"
-          f"{'/floor':>7}{'ours MiB':>10}{'small MiB':>10}")
+          f"{'/floor':>7}{'ours MiB':>10}{'small MiB':>10}{'answer ms':>11}")
     for n, (name, row) in enumerate(rows.items()):
         ours = alone(f"ours{n}", "box")
         nsis = alone(f"nsis{n}", "nsis_empty")
@@ -161,7 +168,7 @@ def main():
               f"{median(nsis):>10.0f}{median(row['floor']):>10.0f}"
               f"{median(ours) / median(nsis):>7.2f}"
               f"{median(ours) / median(row['floor']):>7.2f}{highest[f'ours{n}']:>10.1f}"
-              f"{highest['small']:>10.1f}")
+              f"{highest['small']:>10.1f}{row['answer']:>11.0f}")
     print(f"small payload (this build's own, {os.path.getsize(os.path.join(b, 'resources', 'payload', 'Velmora.zip')):,}"
           f" bytes): install {median(small):.0f} ms")
     shutil.rmtree(work, ignore_errors=True)

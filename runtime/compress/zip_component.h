@@ -13,11 +13,13 @@
 namespace rt {
 
 inline constexpr uint32_t kZipComponentTypeCode = 0x00020001;
-// Raised after each entry and at the end with one integer, the percentage done; a handler that
-// answers false stops the extraction after that entry.
+// Raised after each entry and at the end with one integer, the percentage done, and meanwhile
+// again with the same percentage while a large entry is written or the written files are
+// flushed; a handler that answers false stops the extraction after that entry. A program may
+// raise it itself for other work that the same handler is to show.
 inline constexpr int kProgressEvent = 1;
 
-// Told the percentage done after each entry and once at the end; answers whether to go on.
+// Told the percentage done as the event is raised; answers whether to go on.
 class ExtractProgress {
  public:
   virtual bool OnProgress(int32_t percent) = 0;

@@ -311,6 +311,23 @@ OsResult File::CreateNew(std::string_view path, uint32_t attributes, Protection 
                   protection, &out->handle_);
 }
 
+// A second open of the file succeeds only if it shares what this handle does (writing) and
+// asks for nothing this handle does not share (it shares reading only): so every later open for
+// writing, for appending, or with DELETE access (which renaming, replacing and removing need)
+// fails with a sharing violation while this is open (Microsoft Learn, "CreateFileW function",
+// dwShareMode; "Creating and Opening Files", the table of share modes). FILE_CREATE makes a file
+// that did not exist, so no open of it is older than this one; renaming another file over it
+// needs DELETE access to it too ("MoveFileExW function", MOVEFILE_REPLACE_EXISTING; [MS-FSA]
+// 2.1.5.14.11, a target that is open cannot be replaced).
+OsResult File::CreateNewHeld(std::string_view path, Protection protection, File* out) {
+  UniqueHandle parent;
+  std::wstring name;
+  const OsResult opened = OpenParentOf(path, &parent, &name);
+  if (!opened.ok) return opened;
+  return CreateIn(parent.get(), name, false, kNewFileAccess, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL,
+                  protection, &out->handle_);
+}
+
 OsResult File::CreateNewIn(const File& folder, std::string_view name, uint32_t attributes,
                            Protection protection, File* out) {
   const std::optional<WideText> wide = ComponentName(name);
@@ -320,8 +337,8 @@ OsResult File::CreateNewIn(const File& folder, std::string_view name, uint32_t a
 }
 
 OsResult File::OpenForReading(std::string_view path, File* out) {
-  return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-              &out->handle_);
+  return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+              FILE_ATTRIBUTE_NORMAL, &out->handle_);
 }
 
 // Without FILE_SHARE_DELETE, nobody else can open the folder for delete access until this is
@@ -401,11 +418,6 @@ OsResult File::OpenForAttributesIn(const File& folder, std::string_view name, Fi
   return {false, ERROR_ACCESS_DENIED};
 }
 
-OsResult File::OpenPinned(std::string_view path, File* out) {
-  return Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-              &out->handle_);
-}
-
 OsResult File::Close() {
   if (!handle_) return {true, 0};
   return Outcome(CloseHandle(handle_.release()));
@@ -439,22 +451,7 @@ OsResult File::Read(void* data, std::size_t size, std::size_t* got) {
   return {true, 0};
 }
 
-bool File::HoldsExactly(const void* data, std::size_t size) {
-  uint64_t position = 0;
-  if (!Seek(0, Origin::kBegin, &position).ok) return false;
-  const char* expected = static_cast<const char*>(data);
-  std::vector<char> buffer(std::min<std::size_t>(size + 1, 1 << 20));
-  std::size_t compared = 0;
-  for (;;) {
-    std::size_t got = 0;
-    if (!Read(buffer.data(), buffer.size(), &got).ok) return false;
-    if (got == 0) return compared == size;
-    if (got > size - compared || std::memcmp(buffer.data(), expected + compared, got) != 0) {
-      return false;
-    }
-    compared += got;
-  }
-}
+OsResult File::Flush() { return Outcome(FlushFileBuffers(handle_.get())); }
 
 OsResult File::Seek(int64_t offset, Origin origin, uint64_t* position) {
   const DWORD method = origin == Origin::kBegin     ? FILE_BEGIN
@@ -498,6 +495,85 @@ std::optional<std::string> File::FinalPath(std::size_t limit) const {
       GetFinalPathNameByHandleW(handle_.get(), units.data(), static_cast<DWORD>(units.size()),
                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   return Narrowed(units, n, limit);
+}
+
+BackgroundFlushes::~BackgroundFlushes() {
+  Wait(INFINITE, 0);
+  AcquireSRWLockExclusive(&lock_);
+  ending_ = true;
+  WakeAllConditionVariable(&changed_);
+  ReleaseSRWLockExclusive(&lock_);
+  for (const UniqueHandle& thread : threads_) WaitForSingleObject(thread.get(), INFINITE);
+}
+
+// A small stack: a flush needs little.
+constexpr SIZE_T kFlushStackBytes = 64 << 10;
+
+bool BackgroundFlushes::Start() {
+  while (threads_.size() < kThreads) {
+    UniqueHandle thread(CreateThread(nullptr, kFlushStackBytes, Work, this,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread) break;
+    threads_.push_back(std::move(thread));
+  }
+  return !threads_.empty();
+}
+
+void BackgroundFlushes::Hand(File file) {
+  if (threads_.empty() && !Start()) {
+    const bool flushed = file.Flush().ok && file.Close().ok;
+    AcquireSRWLockExclusive(&lock_);
+    failed_ = failed_ || !flushed;
+    ReleaseSRWLockExclusive(&lock_);
+    return;
+  }
+  AcquireSRWLockExclusive(&lock_);
+  waiting_.push_back(std::move(file));
+  ++inHand_;
+  WakeAllConditionVariable(&changed_);
+  ReleaseSRWLockExclusive(&lock_);
+}
+
+DWORD WINAPI BackgroundFlushes::Work(void* context) {
+  BackgroundFlushes* self = static_cast<BackgroundFlushes*>(context);
+  AcquireSRWLockExclusive(&self->lock_);
+  for (;;) {
+    if (self->waiting_.empty()) {
+      if (self->ending_) break;
+      SleepConditionVariableSRW(&self->changed_, &self->lock_, INFINITE, 0);
+      continue;
+    }
+    File file = std::move(self->waiting_.back());
+    self->waiting_.pop_back();
+    ReleaseSRWLockExclusive(&self->lock_);
+    const bool flushed = file.Flush().ok && file.Close().ok;
+    AcquireSRWLockExclusive(&self->lock_);
+    --self->inHand_;
+    self->failed_ = self->failed_ || !flushed;
+    WakeAllConditionVariable(&self->changed_);
+  }
+  ReleaseSRWLockExclusive(&self->lock_);
+  return 0;
+}
+
+bool BackgroundFlushes::Wait(uint32_t ms, long inHand) {
+  AcquireSRWLockExclusive(&lock_);
+  const DWORD start = GetTickCount();
+  while (inHand_ > inHand) {
+    const DWORD spent = GetTickCount() - start;
+    if (ms != INFINITE && spent >= ms) break;
+    SleepConditionVariableSRW(&changed_, &lock_, ms == INFINITE ? INFINITE : ms - spent, 0);
+  }
+  const bool done = inHand_ <= inHand;
+  ReleaseSRWLockExclusive(&lock_);
+  return done;
+}
+
+bool BackgroundFlushes::AllFlushed() {
+  AcquireSRWLockExclusive(&lock_);
+  const bool flushed = !failed_;
+  ReleaseSRWLockExclusive(&lock_);
+  return flushed;
 }
 
 }  // namespace rt

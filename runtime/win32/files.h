@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
@@ -72,10 +73,15 @@ class File {
   // as it stands (a link or junction in its place is refused).
   static OsResult CreateNew(std::string_view path, uint32_t attributes, Protection protection,
                             File* out);
+  // The same, but shared with readers (who must share writing with this handle): from its
+  // creation until this closes nobody else writes, truncates, renames, replaces or removes the
+  // file, and nobody can have opened it before. What was written through this is what it holds.
+  static OsResult CreateNewHeld(std::string_view path, Protection protection, File* out);
   // The same, as `name` in the open `folder`.
   static OsResult CreateNewIn(const File& folder, std::string_view name, uint32_t attributes,
                               Protection protection, File* out);
-  // An existing file for reading, shared with other readers only.
+  // An existing file for reading, shared with readers and writers: who else may write the file
+  // is decided by whoever holds it (see CreateNewHeld), never by this open.
   static OsResult OpenForReading(std::string_view path, File* out);
   // An existing folder (or whatever is at `path`, links followed), held: listed and shared with
   // readers and writers but not for deletion, so that while this is open it cannot be renamed,
@@ -102,10 +108,6 @@ class File {
   static OsResult OpenForAttributesIn(const File& folder, std::string_view name, File* out);
   // Removes the file (or link) `name` in the open `folder` as RemoveFileNow does.
   static OsResult RemoveFileIn(const File& folder, std::string_view name);
-  // An existing file for reading, pinned: shared with other readers only, so that while this is
-  // open nobody writes it, renames it or removes it, and nobody who has it open for writing now
-  // keeps it (then the open fails).
-  static OsResult OpenPinned(std::string_view path, File* out);
 
   bool IsOpen() const { return static_cast<bool>(handle_); }
   // CloseHandle; closed afterwards whatever the outcome.
@@ -118,8 +120,8 @@ class File {
   OsResult Seek(int64_t offset, Origin origin, uint64_t* position);
   // Reads up to `size` bytes, fewer only at the end of the file.
   OsResult Read(void* data, std::size_t size, std::size_t* got);
-  // The whole file, read from its start, is exactly these `size` bytes.
-  bool HoldsExactly(const void* data, std::size_t size);
+  // What was written through this handle is on the disk (FlushFileBuffers).
+  OsResult Flush();
   bool IsDiskFile() const;
   OsResult SetTimes(const FileTimes& times);
   // FILE_ATTRIBUTE_* bits (0: normal); the times stay.
@@ -136,6 +138,41 @@ class File {
 
  private:
   UniqueHandle handle_;
+};
+
+// Files whose data must be on the disk before the owner goes on, each flushed (File::Flush) and
+// closed on threads of this object's own, several at once: a flush waits for the disk, and
+// flushes that wait together cost little more than one, while the owner goes on writing. The
+// threads start with the first file; the object waits for every flush and ends them when it
+// goes.
+class BackgroundFlushes {
+ public:
+  BackgroundFlushes() = default;
+  ~BackgroundFlushes();
+  BackgroundFlushes(const BackgroundFlushes&) = delete;
+  BackgroundFlushes& operator=(const BackgroundFlushes&) = delete;
+
+  // `file` (open for writing) to be flushed and closed; flushed and closed right here when no
+  // thread can be started.
+  void Hand(File file);
+  // Waits up to `ms` until at most `inHand` of the files handed so far are still to be flushed:
+  // true when that is so.
+  bool Wait(uint32_t ms, long inHand);
+  // Every flush that has ended succeeded.
+  bool AllFlushed();
+
+ private:
+  static constexpr int kThreads = 8;
+  static DWORD WINAPI Work(void* self);
+  bool Start();
+
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  std::vector<File> waiting_;
+  long inHand_ = 0;  // waiting or being flushed
+  bool failed_ = false;
+  bool ending_ = false;
+  std::vector<UniqueHandle> threads_;
 };
 
 }  // namespace rt

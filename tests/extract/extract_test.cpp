@@ -338,17 +338,29 @@ TEST(Extract, RunTwiceGivesTheSameState) {
 
 // --- The archive file -----------------------------------------------------------------------
 
-TEST(Extract, ArchiveIsSharedWithReadersOnly) {
+// The archive is opened for reading, sharing reading and writing: which opens may write it is
+// for whoever holds it to decide (the install holds its archive from the creation on, writing
+// it and sharing reading only). The extraction works beside any holder that shares reading.
+TEST(Extract, ArchiveIsReadBesideAHolderThatSharesReading) {
   const Fixture s = MakeArchive(CurrentTestName(), {File("a", "alpha")});
-  rt::UniqueHandle reader = support::HoldOpen(s.archive, FILE_SHARE_READ);
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(Extract(s.archive, s.destination, nullptr), 1);
-  reader.reset();
-  rt::UniqueHandle writer = support::OpenFile(
-      s.archive, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-  ASSERT_TRUE(writer);
-  EXPECT_EQ(Extract(s.archive, s.folder + "dest2", nullptr), 0);
-  writer.reset();
+  const struct {
+    const char* what;
+    DWORD access, share;
+    int32_t result;
+  } holders[] = {
+      {"a reader sharing with readers", GENERIC_READ, FILE_SHARE_READ, 1},
+      {"a writer sharing with readers", GENERIC_WRITE, FILE_SHARE_READ, 1},
+      {"a reader sharing nothing", GENERIC_READ, 0, 0},
+  };
+  int n = 0;
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.what);
+    const rt::UniqueHandle holder = support::OpenFile(s.archive, h.access, h.share, OPEN_EXISTING);
+    ASSERT_TRUE(holder);
+    const std::string destination = s.folder + "dest" + std::to_string(n++) + "\\";
+    EXPECT_EQ(Extract(s.archive, destination, nullptr), h.result);
+    EXPECT_EQ(support::Exists(destination + "a"), h.result == 1);
+  }
   EXPECT_TRUE(support::RemoveFile(s.archive));
 }
 
@@ -452,6 +464,32 @@ TEST(Extract, ProgressOfTwentyTwoEntries) {
   EXPECT_EQ(recorder.events, (std::vector<int32_t>{0,  4,  9,  13, 18, 22, 27, 31, 36, 40, 45, 50,
                                                    54, 59, 63, 68, 72, 77, 81, 86, 90, 95, 100}));
   EXPECT_EQ(support::Tree(s.destination).size(), 22u);
+}
+
+// While a large entry is written the listener hears the percentage so far again, every 4 MiB
+// (so that a window it keeps live answers throughout); an answer of false then stops the
+// extraction after that entry.
+TEST(Extract, ProgressHeardAgainDuringALargeEntry) {
+  const Fixture s =
+      MakeArchive(CurrentTestName(), {File("big", std::string(9 << 20, 'x')), File("small", "s")});
+  const struct {
+    const char* what;
+    int cancelAt;
+    std::vector<int32_t> events;
+    Names files;
+  } cases[] = {
+      {"to the end", 0, {0, 0, 0, 50, 100}, {"big", "small"}},
+      {"false during the large entry", 2, {0, 0, 0}, {"big"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string destination = s.folder + "dest" + std::to_string(n++) + "\\";
+    Recorder recorder(c.cancelAt);
+    EXPECT_EQ(Extract(s.archive, destination, &recorder), 1);
+    EXPECT_EQ(recorder.events, c.events);
+    EXPECT_EQ(support::Tree(destination), c.files);
+  }
 }
 
 TEST(Extract, CancelAtTheThirdEvent) {

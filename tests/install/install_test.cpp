@@ -296,19 +296,17 @@ TEST_F(Install, AnAttackerNeverSteersTheUnpacking) {
 class ArchiveAttacker {
  public:
   enum class Kind {
-    // Renames its own archive over the temporary one, through a handle for attributes only.
-    // Such a handle takes no part in sharing, so the attacker holds nothing that the pin would
-    // meet: if it comes before the pin, only the comparison can refuse it. (Windows wants DELETE
-    // access for a rename, "FILE_RENAME_INFORMATION structure", and a handle with it would meet
-    // the pin until closed; Wine renames through any handle.)
+    // Renames its own archive over the temporary one, through a handle for attributes only,
+    // which takes no part in sharing. Replacing a file needs it opened for DELETE access, which
+    // the install's hold (from the archive's creation until after its unpacking) does not
+    // share. (Windows also wants DELETE access to the renamed file, "FILE_RENAME_INFORMATION
+    // structure"; Wine renames through any handle.)
     kRenameOver,
-    // Opens the archive for writing, sharing everything, while the install holds it for
-    // reading, and writes it over once the install has read it through (its last access moves
-    // past its last write; where the file system keeps no access times, 2 ms later): the
-    // comparison has passed then, so only the pin, which lets nobody open it for writing from
-    // before the comparison until after the unpacking, refuses it. An open that finds nobody
-    // reading is closed again at once, unused: it lands only by writing while the install
-    // reads.
+    // Opens the archive for writing, sharing everything, and writes it over once the install
+    // has read it through (its last access moves past its last write; where the file system
+    // keeps no access times, 2 ms later): the hold lets nobody open it for writing from its
+    // creation until after the unpacking. An open that finds nobody reading is closed again at
+    // once, unused: it lands only by writing while the install reads.
     kWriteWhileRead,
   };
 
@@ -390,45 +388,26 @@ class ArchiveAttacker {
   std::thread thread_;
 };
 
-// The temporary archive renamed over by another program between its writing and the pin, the
-// attacker holding nothing the pin would meet: only the comparison with the payload refuses it.
-// The attacker is nearly always in time; rounds are run until it has been refused three times,
-// each round ending with the error box and nothing unpacked, or as a normal install where it
-// came too late.
-TEST_F(Install, AnArchiveReplacedBeforeThePinIsNotUnpacked) {
-  int refusals = 0, round = 0;
-  for (; round < 10 && refusals < 3; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Clean();
-    ArchiveAttacker attacker(ArchiveAttacker::Kind::kRenameOver);
-    driver::MessageBoxInfo shown;
-    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
-    attacker.Stop();
-    if (attacker.landed() && shown.text != kClosingText) ++refusals;
-    ExpectInstalledOrNothing(shown);
-  }
-  std::printf("refused in %d of %d rounds\n", refusals, round);
-  EXPECT_EQ(refusals, 3) << "the attacker was seldom in time";
-}
-
-// The temporary archive written over by another program after the install has compared it
-// with the payload, before the unpacking opens it: only the pin refuses it. Every round ends as
-// a normal install, or with the error box and nothing unpacked where the attacker's open met
-// the pin's; the attacker tries in every round.
-TEST_F(Install, AnArchiveWrittenAfterTheComparisonIsNotUnpacked) {
-  for (int round = 0; round < 8; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Clean();
-    ArchiveAttacker attacker(ArchiveAttacker::Kind::kWriteWhileRead);
-    driver::MessageBoxInfo shown;
-    RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
-    attacker.Stop();
-    std::printf("round %d: %d tries, %s; %s\n", round, attacker.tries(),
-                attacker.landed() ? "landed" : "none landed",
-                shown.text == kClosingText ? "installed" : "error box");
-    EXPECT_GT(attacker.tries(), 0) << "the attacker never found the archive";
-    EXPECT_FALSE(attacker.landed()) << "written while the install held it for reading";
-    ExpectInstalledOrNothing(shown);
+// Another program renames its own archive over the temporary one, or opens it to write it over,
+// as soon as it is there: from its creation until after the unpacking the install's hold refuses
+// both, so every round is a normal install of exactly the payload; the attacker tries in every
+// round.
+TEST_F(Install, AnArchiveIsNeitherReplacedNorWrittenWhileItIsHeld) {
+  for (const auto kind :
+       {ArchiveAttacker::Kind::kRenameOver, ArchiveAttacker::Kind::kWriteWhileRead}) {
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(kind == ArchiveAttacker::Kind::kRenameOver ? "rename" : "write") +
+                   " round " + std::to_string(round));
+      Clean();
+      ArchiveAttacker attacker(kind);
+      driver::MessageBoxInfo shown;
+      RunInstall([&](const driver::MessageBoxInfo& box) { shown = box; });
+      attacker.Stop();
+      EXPECT_GT(attacker.tries(), 0) << "the attacker never found the archive";
+      EXPECT_FALSE(attacker.landed()) << "changed while the install held it";
+      ExpectClosingBox(shown);
+      ExpectInstalled();
+    }
   }
 }
 

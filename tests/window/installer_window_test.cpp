@@ -571,10 +571,11 @@ void ExpectNoFurtherInstall(const Running& r, size_t boxes) {
   }
 }
 
-// The test build's install takes about 7 s. Once the progress bar shows, every close request
-// and every way of pressing the button is tried in turn, and none may act; meanwhile the window
-// answers within kAnswerMs and the bar moves. It goes when the closing box comes, and after the
-// box the window closes as before.
+// The test build's install takes about 10 s: the archive's writing, then its unpacking. Once the
+// progress bar shows, every close request and every way of pressing the button is tried in
+// turn, and none may act; meanwhile the window answers within kAnswerMs and the bar moves, in
+// each step from its start to its end. It goes when the closing box comes, and after the box the
+// window closes as before.
 TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
   Running r = Start(kSlowInstall);
   ASSERT_TRUE(r.window && r.button);
@@ -637,8 +638,16 @@ TEST(LongInstall, ProgressBarLiveWindowAndNoInputUntilTheBox) {
   }
   RecordProperty("slowest_answer_ms", std::to_string(slowest));
   EXPECT_EQ(next, std::size(attempts)) << "the install ended before every attempt was made";
-  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-  EXPECT_GE(positions.size(), 5u) << "the bar did not move";
+  // The bar shows the writing and then the unpacking: it goes back once, where the second step
+  // starts.
+  const auto unpacking = std::is_sorted_until(positions.begin(), positions.end());
+  ASSERT_NE(unpacking, positions.end())
+      << "the bar did not go back from the writing to the unpacking";
+  EXPECT_TRUE(std::is_sorted(unpacking, positions.end())) << "the bar went back more than once";
+  EXPECT_GE(unpacking - positions.begin(), 2)
+      << "the bar did not move while the archive was written";
+  EXPECT_GE(positions.end() - unpacking, 5)
+      << "the bar did not move while the archive was unpacked";
 
   HWND box = driver::WaitDialog(r.process.id(), kClosingTitle);
   ASSERT_TRUE(box);

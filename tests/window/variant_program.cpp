@@ -5,8 +5,8 @@
 //   broken_design   two components share an identifier
 //   uncreatable     a component whose type cannot create it
 //   missing_window  no design under the startup window's identifier
-//   slow_install    the installer's own install action, its unpacking slowed at every
-//                   progress report: a long install
+//   slow_install    the installer's own install action, slowed at every progress report of
+//                   the archive's writing and of its unpacking: a long install
 //   no_dll_directories  started as on a Windows 7 SP1 without SetDefaultDllDirectories
 //   out_of_memory   the installer's own install action, its unpacking running out of memory at
 //                   the first progress report, with entries already written
@@ -62,33 +62,22 @@ rt::CreatedComponent CannotCreate(uint32_t, const rt::ComponentDesign&, HWND, rt
 constexpr rt::ComponentType kUncreatableTypes[] = {{kUncreatableType, 0, CannotCreate, nullptr}};
 constexpr rt::Library kUncreatableLibrary{kUncreatableType >> 16, kUncreatableTypes, 1};
 
-// Each progress report of the unpacking is made kSlowRepeats times, kSlowStepMs apart: for the
-// installer's payload (22 entries and the end) about 7 s in all, longer than Windows waits
-// before it takes a window that processes no messages for hung.
+// Each progress report of the install is shown kSlowRepeats times, kSlowStepMs apart: for the
+// installer's payload (the archive written in 9 pieces, then 22 entries and the end) about 10 s
+// in all, longer than Windows waits before it takes a window that processes no messages for
+// hung.
 constexpr DWORD kSlowStepMs = 100;
 constexpr int kSlowRepeats = 3;
 
-class SlowedProgress final : public rt::ExtractProgress {
- public:
-  explicit SlowedProgress(rt::ExtractProgress* next) : next_(next) {}
-  bool OnProgress(int32_t percent) override {
-    bool goOn = true;
-    for (int i = 0; i < kSlowRepeats; ++i) {
-      goOn = next_->OnProgress(percent) && goOn;
-      Sleep(kSlowStepMs);
-    }
-    return goOn;
+void SlowProgress(rt::ArgValue* result, int argc, const rt::ArgValue* args) {
+  for (int i = 0; i < kSlowRepeats; ++i) {
+    ui::ShowUnpackingProgress(result, argc, args);
+    Sleep(kSlowStepMs);
   }
-
- private:
-  rt::ExtractProgress* next_;
-};
-
-int32_t SlowExtract(const char* archivePath, const char* destination, const char* installedFolder,
-                    rt::ExtractProgress* progress) {
-  SlowedProgress slowed(progress);
-  return extract::ExtractForComponent(archivePath, destination, installedFolder, &slowed);
 }
+
+const rt::Routine kSlowRoutines[] = {app::kProgram.routines[ui::kInstallActionRoutine],
+                                     SlowProgress};
 
 // An allocation that no heap of a 32-bit process can give.
 constexpr size_t kMoreThanAnyHeap = static_cast<size_t>(-1);
@@ -108,14 +97,13 @@ int32_t ExhaustingExtract(const char* archivePath, const char* destination,
   return extract::ExtractForComponent(archivePath, destination, installedFolder, &exhausting);
 }
 
-rt::CreatedComponent CreateSlowZip(uint32_t windowId, const rt::ComponentDesign& design,
-                                   HWND parent, rt::EventSink* sink) {
-  const rt::ExtractOperation extract = VARIANT_IS(out_of_memory) ? ExhaustingExtract : SlowExtract;
-  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, extract), nullptr};
+rt::CreatedComponent CreateExhaustingZip(uint32_t windowId, const rt::ComponentDesign& design,
+                                         HWND parent, rt::EventSink* sink) {
+  return {rt::ZipComponent::Create(windowId, design.id, parent, sink, ExhaustingExtract), nullptr};
 }
-constexpr rt::ComponentType kSlowTypes[] = {
-    {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateSlowZip, nullptr}};
-constexpr rt::Library kSlowCompression{rt::kZipComponentTypeCode >> 16, kSlowTypes, 1};
+constexpr rt::ComponentType kExhaustingTypes[] = {
+    {rt::kZipComponentTypeCode, rt::EventBit(rt::kProgressEvent), CreateExhaustingZip, nullptr}};
+constexpr rt::Library kExhaustingCompression{rt::kZipComponentTypeCode >> 16, kExhaustingTypes, 1};
 
 rt::WindowDesign g_window = ui::kInstallerWindow;
 std::vector<rt::ComponentDesign> g_components;
@@ -140,8 +128,12 @@ void MakeVariant() {
   g_window.components = g_components.data();
   g_window.componentCount = g_components.size();
   g_program = {&g_window, 1, g_libraries.data(), g_libraries.size(), kRoutines, 2};
-  if (VARIANT_IS(slow_install) || VARIANT_IS(out_of_memory)) {
-    g_libraries = {&rt::CoreLibrary(), &kSlowCompression};
+  if (VARIANT_IS(slow_install)) {
+    g_program.routines = kSlowRoutines;
+    g_program.routineCount = 2;
+  }
+  if (VARIANT_IS(out_of_memory)) {
+    g_libraries = {&rt::CoreLibrary(), &kExhaustingCompression};
     g_program = {&g_window,
                  1,
                  g_libraries.data(),
