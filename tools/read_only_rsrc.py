@@ -11,7 +11,7 @@ file. Idempotent; the result depends on the image alone.
 import struct
 import sys
 
-from set_load_config import write_image
+from set_load_config import read_image, write_image
 
 IMAGE_SCN_MEM_WRITE = 0x80000000
 
@@ -20,16 +20,9 @@ def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
     path = argv[1]
-    with open(path, "rb") as f:
-        image = bytearray(f.read())
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        sys.exit(f"{path}: not a PE image")
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    optional = pe + 24
+    image, optional, headers = read_image(path)
     changed = False
-    for i in range(sections):
-        header = optional + optional_size + 40 * i
+    for header in headers:
         if image[header:header + 8].rstrip(b"\0") != b".rsrc":
             continue
         flags = struct.unpack_from("<I", image, header + 36)[0]

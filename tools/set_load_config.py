@@ -35,6 +35,19 @@ def pe_checksum(image, field):
     return total + len(image)
 
 
+def read_image(path):
+    """The PE image at `path` as a bytearray, the offset of its optional header and the offsets of
+    its section headers; exits when it is no PE image."""
+    with open(path, "rb") as f:
+        image = bytearray(f.read())
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        sys.exit(f"{path}: not a PE image")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    return image, optional, [optional + optional_size + 40 * i for i in range(sections)]
+
+
 def write_image(path, image, optional):
     """Writes `image` to `path`, its checksum (at `optional` + 64) made right if it has one."""
     checksum = optional + 64
@@ -54,21 +67,14 @@ def main(argv):
         sys.exit(f"{map_path}: _load_config_used is not in the map once ({len(found)} times)")
     address = int(found[0], 16)
 
-    with open(image_path, "rb") as f:
-        image = bytearray(f.read())
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        sys.exit(f"{image_path}: not a PE image")
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    optional = pe + 24
+    image, optional, headers = read_image(image_path)
     if struct.unpack_from("<H", image, optional)[0] != 0x10B:
         sys.exit(f"{image_path}: not a 32-bit image")
     image_base = struct.unpack_from("<I", image, optional + 28)[0]
     rva = address - image_base
 
     offset = None
-    for i in range(sections):
-        header = optional + optional_size + 40 * i
+    for header in headers:
         size, va, raw_size, raw = struct.unpack_from("<4I", image, header + 8)
         if va <= rva < va + min(size, raw_size):
             offset = raw + rva - va

@@ -17,7 +17,7 @@ Idempotent; the result depends on the image alone.
 import struct
 import sys
 
-from set_load_config import write_image
+from set_load_config import read_image, write_image
 
 SECTION = b".eh_fram"  # ".eh_frame" in the image's eight-byte name field
 
@@ -47,15 +47,7 @@ def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
     path = argv[1]
-    with open(path, "rb") as f:
-        image = bytearray(f.read())
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        sys.exit(f"{path}: not a PE image")
-    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
-    optional = pe + 24
-    table = optional + optional_size
-    headers = [table + 40 * i for i in range(sections)]
+    image, optional, headers = read_image(path)
     found = [h for h in headers if image[h:h + 8] == SECTION]
     if len(found) != 1:
         sys.exit(f"{path}: {len(found)} .eh_frame sections")
