@@ -42,6 +42,12 @@ bool IsOwnLeftover(const Entry& entry) {
   return standing && standing->folder && !standing->reparsePoint && entry.OnlyTrustedMayChange();
 }
 
+// What the decision on an old entry looks at, as its handle `held` shows it now (`standing`); the
+// new tree's side is filled in by the caller.
+OldEntrySeen SeenOf(const Entry& held, const rt::Standing& standing) {
+  return {standing.reparsePoint, standing.folder, held.FindOwner(), std::nullopt, standing.links};
+}
+
 // A fresh name of `prefix`'s form; empty when the system gives no random bits.
 std::string DrawName(const char* prefix) {
   unsigned char bits[kOwnNameBytes];
@@ -180,8 +186,7 @@ std::optional<std::string> Upgrade::Survey(const Entry& old, const Entry* fresh,
     }
     const std::optional<rt::Standing> standing = held.Query();
     if (!standing) return InTheWayText(path);
-    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt};
-    seen.links = standing->links;
+    OldEntrySeen seen = SeenOf(held, *standing);
     Entry inFresh;
     if (fresh) {
       const rt::OsResult found = Entry::Open(*fresh, child.name, Entry::Use::kHold, &inFresh);
@@ -222,8 +227,7 @@ bool Merge(const Entry& aside, const Entry& installed) {
       all = false;
       continue;
     }
-    OldEntrySeen seen{standing->reparsePoint, standing->folder, held.FindOwner(), std::nullopt,
-                      standing->links};
+    OldEntrySeen seen = SeenOf(held, *standing);
     Entry inInstalled;
     const rt::OsResult found = Entry::Open(installed, child.name, Entry::Use::kHold, &inInstalled);
     if (found.ok) {

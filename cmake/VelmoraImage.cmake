@@ -21,23 +21,24 @@ endfunction()
 # velmora_read_only_resources(TARGET): the program's resources (its payload and picture among them)
 # in a read-only section, as lld and the Microsoft linker leave them; GNU ld needs a step after
 # the link (tools/read_only_rsrc.py says why it matters).
-function(velmora_read_only_resources target)
+# velmora_after_gnu_ld(TARGET TOOL): runs tools/TOOL on the linked image, with GNU ld only.
+function(velmora_after_gnu_ld target tool)
   if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/read_only_rsrc.py" $<TARGET_FILE:${target}>
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/${tool}" $<TARGET_FILE:${target}>
       VERBATIM)
   endif()
+endfunction()
+
+function(velmora_read_only_resources target)
+  velmora_after_gnu_ld(${target} read_only_rsrc.py)
 endfunction()
 
 # velmora_zero_fill_eh_frame(TARGET): the unwind tables of the C runtime's objects, which nothing in
 # a program without exceptions reads and GNU ld keeps, loaded as zeros instead of carried in the
 # file (tools/zero_fill_eh_frame.py says why that is safe). Before signing.
 function(velmora_zero_fill_eh_frame target)
-  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/zero_fill_eh_frame.py" $<TARGET_FILE:${target}>
-      VERBATIM)
-  endif()
+  velmora_after_gnu_ld(${target} zero_fill_eh_frame.py)
 endfunction()
 
 # Signing: a build configured with VELMORA_SIGN_PFX and VELMORA_SIGN_PASS_FILE in the environment
