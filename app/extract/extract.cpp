@@ -31,8 +31,11 @@ constexpr std::size_t kLocalExtraFieldMax = 0xFFFF;
 // that a window it keeps live answers throughout.
 constexpr std::size_t kLiveEveryBytes = 4 << 20;
 constexpr uint32_t kLiveEveryMs = 250;
-// Files in the flushes' hands at most: enough to keep every flushing thread busy.
-constexpr long kFlushesAtOnce = 32;
+// Written files held open for their flushes at most: they are flushed together once this many
+// are written (and at the end), so that the flushes never slow the creations, and the handles
+// stay far below what a process may hold (Wine gives each one a Unix descriptor, in this process
+// and in its server).
+constexpr std::size_t kFilesHeldAtOnce = 1024;
 
 // Creates each missing folder level of `path` (ending with a backslash), outermost first.
 bool CreateFolders(const std::string& path, const LeadBytes& lead) {
@@ -72,7 +75,7 @@ class Extraction {
   int32_t End(int32_t result);
   bool Notify(uint32_t current);
   void NotifyAgain();
-  void AwaitFlushes(long inHand);
+  void AwaitFlushes();
   EntryState ReadEntry(bool first);
   std::optional<std::string_view> EntryName() const;
   bool ExtractEntry();
@@ -135,7 +138,7 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
 }
 
 int32_t Extraction::End(int32_t result) {
-  AwaitFlushes(0);
+  AwaitFlushes();
   if (!flushes_.AllFlushed()) result = kExtractFailed;
   Notify(total_);
   archive_.reset();
@@ -152,9 +155,9 @@ void Extraction::NotifyAgain() {
   if (!Notify(notified_)) cancelled_ = true;
 }
 
-// Until at most `inHand` files are still being flushed.
-void Extraction::AwaitFlushes(long inHand) {
-  while (!flushes_.Wait(kLiveEveryMs, inHand)) NotifyAgain();
+// Until every file written so far is flushed and closed.
+void Extraction::AwaitFlushes() {
+  while (!flushes_.Wait(kLiveEveryMs)) NotifyAgain();
 }
 
 // Reads the current entry's central-directory record, checks its method, opens its data
@@ -212,19 +215,20 @@ bool Extraction::ExtractEntry() {
                                  lead_, file);
   };
   File file;
-  // An earlier entry of the same name may still have its file in the flushes' hands.
+  // An earlier entry of the same name may still have its file held for its flush.
   if (!open(&file)) {
-    AwaitFlushes(0);
+    AwaitFlushes();
     if (!open(&file)) return false;
   }
   if (!WriteEntryFile(file)) return false;
-  file.SetAttributes(0);
-  AwaitFlushes(kFlushesAtOnce - 1);
-  flushes_.Hand(std::move(file));
-  return true;
+  // Its times and normal attributes come with its flush, before the extraction returns.
+  flushes_.Hand(std::move(file), EntryTimes());
+  if (flushes_.Held() < kFilesHeldAtOnce) return true;
+  AwaitFlushes();
+  return flushes_.AllFlushed();
 }
 
-// The entry's data into `file` (open, empty), then its times.
+// The entry's data into `file` (open, empty), checked.
 bool Extraction::WriteEntryFile(File& file) {
   unzFile zip = archive_.get();
   for (std::size_t sinceNotified = 0;;) {
@@ -241,9 +245,7 @@ bool Extraction::WriteEntryFile(File& file) {
   // Data that ends short of its recorded size never reaches minizip's CRC-32 check, which runs
   // when the entry is closed.
   if (!unzeof(zip)) return false;
-  if (unzCloseCurrentFile(zip) != UNZ_OK) return false;
-  if (file.IsDiskFile()) file.SetTimes(EntryTimes());
-  return true;
+  return unzCloseCurrentFile(zip) == UNZ_OK;
 }
 
 // The DOS date and time (local time) for all three, each replaced by the extended timestamp's

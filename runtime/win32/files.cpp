@@ -32,10 +32,6 @@ OsResult Outcome(BOOL ok) { return {ok != FALSE, ok ? 0u : static_cast<uint32_t>
 
 constexpr OsResult kNotGbk{false, ERROR_NO_UNICODE_TRANSLATION};
 
-FILETIME ToFileTime(uint64_t ticks) {
-  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 uint64_t ToTicks(const FILETIME& t) {
   return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
@@ -466,17 +462,14 @@ OsResult File::Seek(int64_t offset, Origin origin, uint64_t* position) {
 
 bool File::IsDiskFile() const { return GetFileType(handle_.get()) == FILE_TYPE_DISK; }
 
-OsResult File::SetTimes(const FileTimes& times) {
-  FILETIME c, a, w;
-  if (times.creation) c = ToFileTime(*times.creation);
-  if (times.lastAccess) a = ToFileTime(*times.lastAccess);
-  if (times.lastWrite) w = ToFileTime(*times.lastWrite);
-  return Outcome(SetFileTime(handle_.get(), times.creation ? &c : nullptr,
-                             times.lastAccess ? &a : nullptr, times.lastWrite ? &w : nullptr));
-}
-
-OsResult File::SetAttributes(uint32_t attributes) {
+OsResult File::SetAttributes(uint32_t attributes, const FileTimes& times) {
   FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  const auto put = [](const std::optional<uint64_t>& time, LARGE_INTEGER* slot) {
+    if (time) slot->QuadPart = static_cast<LONGLONG>(*time);
+  };
+  put(times.creation, &basic.CreationTime);
+  put(times.lastAccess, &basic.LastAccessTime);
+  put(times.lastWrite, &basic.LastWriteTime);
   basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
   return Outcome(SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof basic));
 }
@@ -498,7 +491,7 @@ std::optional<std::string> File::FinalPath(std::size_t limit) const {
 }
 
 BackgroundFlushes::~BackgroundFlushes() {
-  Wait(INFINITE, 0);
+  Wait(INFINITE);
   AcquireSRWLockExclusive(&lock_);
   ending_ = true;
   WakeAllConditionVariable(&changed_);
@@ -509,29 +502,26 @@ BackgroundFlushes::~BackgroundFlushes() {
 // A small stack: a flush needs little.
 constexpr SIZE_T kFlushStackBytes = 64 << 10;
 
-bool BackgroundFlushes::Start() {
-  while (threads_.size() < kThreads) {
+void BackgroundFlushes::Start(std::size_t threads) {
+  while (threads_.size() < std::min(threads, kThreads)) {
     UniqueHandle thread(CreateThread(nullptr, kFlushStackBytes, Work, this,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread) break;
     threads_.push_back(std::move(thread));
   }
-  return !threads_.empty();
 }
 
-void BackgroundFlushes::Hand(File file) {
-  if (threads_.empty() && !Start()) {
-    const bool flushed = file.Flush().ok && file.Close().ok;
-    AcquireSRWLockExclusive(&lock_);
-    failed_ = failed_ || !flushed;
-    ReleaseSRWLockExclusive(&lock_);
-    return;
-  }
-  AcquireSRWLockExclusive(&lock_);
-  waiting_.push_back(std::move(file));
-  ++inHand_;
-  WakeAllConditionVariable(&changed_);
-  ReleaseSRWLockExclusive(&lock_);
+void BackgroundFlushes::Hand(File file, const FileTimes& times) {
+  held_.push_back({std::move(file), times});
+}
+
+// The attributes and times, then the flush. Times the volume cannot hold (FAT keeps none before
+// 1980) fail the whole call; the attributes are then reset alone. Neither outcome fails the
+// file: its data is complete.
+bool BackgroundFlushes::Complete(Written& written) {
+  File& file = written.file;
+  if (!file.IsDiskFile() || !file.SetAttributes(0, written.times).ok) file.SetAttributes(0);
+  return file.Flush().ok && file.Close().ok;
 }
 
 DWORD WINAPI BackgroundFlushes::Work(void* context) {
@@ -543,10 +533,10 @@ DWORD WINAPI BackgroundFlushes::Work(void* context) {
       SleepConditionVariableSRW(&self->changed_, &self->lock_, INFINITE, 0);
       continue;
     }
-    File file = std::move(self->waiting_.back());
+    Written written = std::move(self->waiting_.back());
     self->waiting_.pop_back();
     ReleaseSRWLockExclusive(&self->lock_);
-    const bool flushed = file.Flush().ok && file.Close().ok;
+    const bool flushed = Complete(written);
     AcquireSRWLockExclusive(&self->lock_);
     --self->inHand_;
     self->failed_ = self->failed_ || !flushed;
@@ -556,15 +546,29 @@ DWORD WINAPI BackgroundFlushes::Work(void* context) {
   return 0;
 }
 
-bool BackgroundFlushes::Wait(uint32_t ms, long inHand) {
+bool BackgroundFlushes::Wait(uint32_t ms) {
+  if (!held_.empty()) {
+    Start((held_.size() + kFilesPerThread - 1) / kFilesPerThread);
+    AcquireSRWLockExclusive(&lock_);
+    for (Written& written : held_) waiting_.push_back(std::move(written));
+    inHand_ += held_.size();
+    held_.clear();
+    if (threads_.empty()) {
+      for (Written& written : waiting_) failed_ = !Complete(written) || failed_;
+      inHand_ -= waiting_.size();
+      waiting_.clear();
+    }
+    WakeAllConditionVariable(&changed_);
+    ReleaseSRWLockExclusive(&lock_);
+  }
   AcquireSRWLockExclusive(&lock_);
   const DWORD start = GetTickCount();
-  while (inHand_ > inHand) {
+  while (inHand_ > 0) {
     const DWORD spent = GetTickCount() - start;
     if (ms != INFINITE && spent >= ms) break;
     SleepConditionVariableSRW(&changed_, &lock_, ms == INFINITE ? INFINITE : ms - spent, 0);
   }
-  const bool done = inHand_ <= inHand;
+  const bool done = inHand_ == 0;
   ReleaseSRWLockExclusive(&lock_);
   return done;
 }

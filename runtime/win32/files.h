@@ -123,9 +123,9 @@ class File {
   // What was written through this handle is on the disk (FlushFileBuffers).
   OsResult Flush();
   bool IsDiskFile() const;
-  OsResult SetTimes(const FileTimes& times);
-  // FILE_ATTRIBUTE_* bits (0: normal); the times stay.
-  OsResult SetAttributes(uint32_t attributes);
+  // FILE_ATTRIBUTE_* bits (0: normal), and the times of `times` in the same call; absent times
+  // stay as they are.
+  OsResult SetAttributes(uint32_t attributes, const FileTimes& times = {});
   // Cuts the file to zero length; the file pointer goes to its start.
   OsResult Truncate();
   std::optional<Owner> FindOwner() const { return OwnerOf(handle_.get()); }
@@ -140,11 +140,14 @@ class File {
   UniqueHandle handle_;
 };
 
-// Files whose data must be on the disk before the owner goes on, each flushed (File::Flush) and
-// closed on threads of this object's own, several at once: a flush waits for the disk, and
-// flushes that wait together cost little more than one, while the owner goes on writing. The
-// threads start with the first file; the object waits for every flush and ends them when it
-// goes.
+// Files whose data must be on the disk before the owner goes on. Each file handed stays open
+// here, shared with nobody, until the owner asks for the flushes; then every file held is
+// completed, flushed (File::Flush) and closed on threads of this object's own, many at once.
+// Flushes that wait together cost little more than one, but a flush that runs while the owner
+// creates files slows every creation: each one commits the file system's journal, which a creation
+// has to wait for (on ext4 under Wine, whose server makes every file, 10,000 creations took 2 to 5
+// times as long beside the flushes as alone). The threads start with the first flushes, as many
+// as the files held need; the object waits for every flush and ends them when it goes.
 class BackgroundFlushes {
  public:
   BackgroundFlushes() = default;
@@ -152,24 +155,36 @@ class BackgroundFlushes {
   BackgroundFlushes(const BackgroundFlushes&) = delete;
   BackgroundFlushes& operator=(const BackgroundFlushes&) = delete;
 
-  // `file` (open for writing) to be flushed and closed; flushed and closed right here when no
-  // thread can be started.
-  void Hand(File file);
-  // Waits up to `ms` until at most `inHand` of the files handed so far are still to be flushed:
-  // true when that is so.
-  bool Wait(uint32_t ms, long inHand);
+  // `file` (open for writing, written) held until the next Wait, then completed: normal
+  // attributes and, on a disk file, `times`, then flushed and closed.
+  void Hand(File file, const FileTimes& times);
+  // The files handed since the last Wait.
+  std::size_t Held() const { return held_.size(); }
+  // Starts the flushes of the files held (flushed and closed right here when no thread can be
+  // started), then waits up to `ms` until every file handed so far is flushed and closed: true
+  // when that is so.
+  bool Wait(uint32_t ms);
   // Every flush that has ended succeeded.
   bool AllFlushed();
 
  private:
-  static constexpr int kThreads = 8;
+  static constexpr std::size_t kThreads = 16;
+  // A thread for every so many files flushed at once: a few files need few threads.
+  static constexpr std::size_t kFilesPerThread = 16;
   static DWORD WINAPI Work(void* self);
-  bool Start();
+  void Start(std::size_t threads);
 
+  struct Written {
+    File file;
+    FileTimes times;
+  };
+  static bool Complete(Written& written);
+
+  std::vector<Written> held_;  // the owner's alone
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
-  std::vector<File> waiting_;
-  long inHand_ = 0;  // waiting or being flushed
+  std::vector<Written> waiting_;
+  std::size_t inHand_ = 0;  // waiting or being flushed
   bool failed_ = false;
   bool ending_ = false;
   std::vector<UniqueHandle> threads_;

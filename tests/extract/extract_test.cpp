@@ -492,6 +492,48 @@ TEST(Extract, ProgressHeardAgainDuringALargeEntry) {
   }
 }
 
+// Written files stay held, shared with nobody, until 1,024 of them are written; then they are
+// completed (normal attributes: the entry made them hidden), flushed and let go together, so that a
+// large archive never holds more handles than that.
+TEST(Extract, WrittenFilesAreLetGoInBatches) {
+  constexpr int kBatch = 1024;
+  std::vector<Entry> entries;
+  for (int i = 0; i < kBatch + 8; ++i) {
+    Entry e = File("f" + std::to_string(i), "data");
+    e.external = 0x22;  // MS-DOS: hidden, archive
+    entries.push_back(e);
+  }
+  const Fixture s = MakeArchive(CurrentTestName(), entries);
+  // After each entry (the nth event follows the nth entry): can anyone open the first file, and
+  // is it still hidden?
+  class Watch final : public extract::ProgressListener {
+   public:
+    explicit Watch(std::string first) : first_(std::move(first)) {}
+    bool OnProgress(int32_t) override {
+      HANDLE h = CreateFileA(first_.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      opened.push_back(h != INVALID_HANDLE_VALUE);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      hidden.push_back((support::Attributes(first_) & FILE_ATTRIBUTE_HIDDEN) != 0);
+      return true;
+    }
+    std::vector<bool> opened, hidden;
+
+   private:
+    std::string first_;
+  } watch(s.destination + "f0");
+  EXPECT_EQ(extract::ExtractArchive(s.archive.c_str(), s.destination.c_str(), &watch), 1);
+  ASSERT_EQ(watch.opened.size(), entries.size() + 1);
+  for (std::size_t n = 1; n <= watch.opened.size(); ++n) {
+    SCOPED_TRACE("event " + std::to_string(n));
+    const bool letGo = n >= kBatch;
+    EXPECT_EQ(watch.opened[n - 1], letGo);
+    EXPECT_EQ(watch.hidden[n - 1], !letGo);
+  }
+  EXPECT_EQ(support::Tree(s.destination).size(), entries.size());
+}
+
 TEST(Extract, CancelAtTheThirdEvent) {
   const Fixture s = MakeArchive(CurrentTestName(), TwentyTwoEntries());
   Recorder recorder(3);
