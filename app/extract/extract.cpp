@@ -222,7 +222,7 @@ bool Extraction::ExtractEntry() {
   }
   if (!WriteEntryFile(file)) return false;
   // Its times and normal attributes come with its flush, before the extraction returns.
-  flushes_.Hand(std::move(file), EntryTimes());
+  flushes_.Hand(std::move(file), 0, EntryTimes());
   if (flushes_.Held() < kFilesHeldAtOnce) return true;
   AwaitFlushes();
   return flushes_.AllFlushed();

@@ -511,16 +511,18 @@ void BackgroundFlushes::Start(std::size_t threads) {
   }
 }
 
-void BackgroundFlushes::Hand(File file, const FileTimes& times) {
-  held_.push_back({std::move(file), times});
+void BackgroundFlushes::Hand(File file, uint32_t attributes, const FileTimes& times) {
+  held_.push_back({std::move(file), attributes, times});
 }
 
 // The attributes and times, then the flush. Times the volume cannot hold (FAT keeps none before
-// 1980) fail the whole call; the attributes are then reset alone. Neither outcome fails the
+// 1980) fail the whole call; the attributes are then set alone. Neither outcome fails the
 // file: its data is complete.
 bool BackgroundFlushes::Complete(Written& written) {
   File& file = written.file;
-  if (!file.IsDiskFile() || !file.SetAttributes(0, written.times).ok) file.SetAttributes(0);
+  if (!file.IsDiskFile() || !file.SetAttributes(written.attributes, written.times).ok) {
+    file.SetAttributes(written.attributes);
+  }
   return file.Flush().ok && file.Close().ok;
 }
 

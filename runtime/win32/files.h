@@ -155,9 +155,9 @@ class BackgroundFlushes {
   BackgroundFlushes(const BackgroundFlushes&) = delete;
   BackgroundFlushes& operator=(const BackgroundFlushes&) = delete;
 
-  // `file` (open for writing, written) held until the next Wait, then completed: normal
-  // attributes and, on a disk file, `times`, then flushed and closed.
-  void Hand(File file, const FileTimes& times);
+  // `file` (open for writing, written) held until the next Wait, then completed: `attributes`
+  // (as File::SetAttributes takes them) and, on a disk file, `times`, then flushed and closed.
+  void Hand(File file, uint32_t attributes, const FileTimes& times);
   // The files handed since the last Wait.
   std::size_t Held() const { return held_.size(); }
   // Starts the flushes of the files held (flushed and closed right here when no thread can be
@@ -176,6 +176,7 @@ class BackgroundFlushes {
 
   struct Written {
     File file;
+    uint32_t attributes;
     FileTimes times;
   };
   static bool Complete(Written& written);
