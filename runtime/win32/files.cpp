@@ -492,22 +492,21 @@ std::optional<std::string> File::FinalPath(std::size_t limit) const {
 
 BackgroundFlushes::~BackgroundFlushes() {
   Wait(INFINITE);
-  AcquireSRWLockExclusive(&lock_);
-  ending_ = true;
-  WakeAllConditionVariable(&changed_);
-  ReleaseSRWLockExclusive(&lock_);
-  for (const UniqueHandle& thread : threads_) WaitForSingleObject(thread.get(), INFINITE);
+  {
+    Monitor::Held held(monitor_);
+    ending_ = true;
+    held.Announce();
+  }
+  for (std::size_t i = 0; i < started_; ++i) WaitForSingleObject(threads_[i].get(), INFINITE);
 }
 
 // A small stack: a flush needs little.
 constexpr SIZE_T kFlushStackBytes = 64 << 10;
 
 void BackgroundFlushes::Start(std::size_t threads) {
-  while (threads_.size() < std::min(threads, kThreads)) {
-    UniqueHandle thread(CreateThread(nullptr, kFlushStackBytes, Work, this,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    if (!thread) break;
-    threads_.push_back(std::move(thread));
+  for (; started_ < std::min(threads, kThreads); ++started_) {
+    threads_[started_] = StartThread(Work, this, kFlushStackBytes);
+    if (!threads_[started_]) break;
   }
 }
 
@@ -528,58 +527,44 @@ bool BackgroundFlushes::Complete(Written& written) {
 
 DWORD WINAPI BackgroundFlushes::Work(void* context) {
   BackgroundFlushes* self = static_cast<BackgroundFlushes*>(context);
-  AcquireSRWLockExclusive(&self->lock_);
   for (;;) {
-    if (self->waiting_.empty()) {
-      if (self->ending_) break;
-      SleepConditionVariableSRW(&self->changed_, &self->lock_, INFINITE, 0);
-      continue;
+    Written written{};
+    {
+      Monitor::Held held(self->monitor_);
+      held.WaitFor([&] { return self->ending_ || !self->waiting_.empty(); }, INFINITE);
+      if (self->waiting_.empty()) return 0;
+      written = std::move(self->waiting_.back());
+      self->waiting_.pop_back();
     }
-    Written written = std::move(self->waiting_.back());
-    self->waiting_.pop_back();
-    ReleaseSRWLockExclusive(&self->lock_);
     const bool flushed = Complete(written);
-    AcquireSRWLockExclusive(&self->lock_);
+    Monitor::Held held(self->monitor_);
     --self->inHand_;
     self->failed_ = self->failed_ || !flushed;
-    WakeAllConditionVariable(&self->changed_);
+    held.Announce();
   }
-  ReleaseSRWLockExclusive(&self->lock_);
-  return 0;
 }
 
 bool BackgroundFlushes::Wait(uint32_t ms) {
   if (!held_.empty()) {
     Start((held_.size() + kFilesPerThread - 1) / kFilesPerThread);
-    AcquireSRWLockExclusive(&lock_);
+    Monitor::Held held(monitor_);
     for (Written& written : held_) waiting_.push_back(std::move(written));
     inHand_ += held_.size();
     held_.clear();
-    if (threads_.empty()) {
+    if (started_ == 0) {
       for (Written& written : waiting_) failed_ = !Complete(written) || failed_;
       inHand_ -= waiting_.size();
       waiting_.clear();
     }
-    WakeAllConditionVariable(&changed_);
-    ReleaseSRWLockExclusive(&lock_);
+    held.Announce();
   }
-  AcquireSRWLockExclusive(&lock_);
-  const DWORD start = GetTickCount();
-  while (inHand_ > 0) {
-    const DWORD spent = GetTickCount() - start;
-    if (ms != INFINITE && spent >= ms) break;
-    SleepConditionVariableSRW(&changed_, &lock_, ms == INFINITE ? INFINITE : ms - spent, 0);
-  }
-  const bool done = inHand_ == 0;
-  ReleaseSRWLockExclusive(&lock_);
-  return done;
+  Monitor::Held held(monitor_);
+  return held.WaitFor([&] { return inHand_ == 0; }, ms);
 }
 
 bool BackgroundFlushes::AllFlushed() {
-  AcquireSRWLockExclusive(&lock_);
-  const bool flushed = !failed_;
-  ReleaseSRWLockExclusive(&lock_);
-  return flushed;
+  Monitor::Held held(monitor_);
+  return !failed_;
 }
 
 }  // namespace rt

@@ -15,6 +15,7 @@
 // that is empty or holds a backslash fails with ERROR_INVALID_NAME.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "runtime/win32/handles.h"
 #include "runtime/win32/os_result.h"
 #include "runtime/win32/security.h"
+#include "runtime/win32/threads.h"
 
 namespace rt {
 
@@ -182,13 +184,13 @@ class BackgroundFlushes {
   static bool Complete(Written& written);
 
   std::vector<Written> held_;  // the owner's alone
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  Monitor monitor_;
   std::vector<Written> waiting_;
   std::size_t inHand_ = 0;  // waiting or being flushed
   bool failed_ = false;
   bool ending_ = false;
-  std::vector<UniqueHandle> threads_;
+  std::array<UniqueHandle, kThreads> threads_;
+  std::size_t started_ = 0;
 };
 
 }  // namespace rt
