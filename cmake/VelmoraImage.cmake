@@ -19,8 +19,8 @@ function(velmora_load_config target)
 endfunction()
 
 # velmora_read_only_resources(TARGET): the program's resources (its payload and picture among them)
-# in a read-only section, as lld and the Microsoft linker leave them; GNU ld needs a step after
-# the link (tools/read_only_rsrc.py says why it matters).
+# in a read-only section, as lld and the Microsoft linker leave them, starting on a page of the
+# file; GNU ld needs a step after the link (tools/read_only_rsrc.py says why it matters).
 # velmora_after_gnu_ld(TARGET TOOL): runs tools/TOOL on the linked image, with GNU ld only.
 function(velmora_after_gnu_ld target tool)
   if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

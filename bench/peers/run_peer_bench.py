@@ -31,7 +31,7 @@ EXCLUDE = {"payload_archive.cpp.obj": "payload", "background.cpp.obj": "picture"
 
 def our_code_bytes(exe, map_file):
     parts = code_size.sizes(map_file)
-    excluded = code_size.rsrc_bytes(exe)
+    excluded = code_size.rsrc_bytes(exe) + code_size.rsrc_padding(exe)
     for part in list(parts):
         if any(part.endswith(obj) for obj in EXCLUDE):
             excluded += parts.pop(part)

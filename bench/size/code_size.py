@@ -3,8 +3,9 @@
 
     code_size.py PROGRAM.exe PROGRAM.exe.map [--exclude OBJECT=NAME]... [--total] [--budget N]
 
-Code bytes are the file's bytes less .rsrc and less the data objects named by --exclude (matched
-by the end of the object's path, e.g. archive.S.obj=payload). Every input section of a section
+Code bytes are the file's bytes less .rsrc, the zero bytes that start it on a page of the file
+(tools/read_only_rsrc.py), and the data objects named by --exclude (matched by the end of the
+object's path, e.g. archive.S.obj=payload). Every input section of a section
 that the file holds is counted for its library (archive), or for its object when it is none;
 what no input section accounts for (headers, alignment) is listed as such.
 With --total only the code bytes are printed. With --budget it fails when the code bytes are more
@@ -23,8 +24,8 @@ NOT_IN_FILE = re.compile(r"^\.(bss|debug|zdebug|stab|edata|pdata|endjunk)")
 INPUT = re.compile(r"^ (\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
 
 
-def raw_sizes(exe):
-    """The raw size of each section in the PE file, by its (eight-byte) name."""
+def raw_sections(exe):
+    """The raw size and file offset of each section in the PE file, by its (eight-byte) name."""
     with open(exe, "rb") as f:
         data = f.read(4096)
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -33,9 +34,24 @@ def raw_sizes(exe):
     table = pe + 24 + optional
     out = {}
     for i in range(sections):
-        name, _, _, raw_size = struct.unpack_from("<8sIII", data, table + 40 * i)
-        out[name.rstrip(b"\0").decode("ascii", "replace")] = raw_size
+        name, _, _, raw_size, raw_at = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        out[name.rstrip(b"\0").decode("ascii", "replace")] = (raw_size, raw_at)
     return out
+
+
+def raw_sizes(exe):
+    """The raw size of each section in the PE file, by its (eight-byte) name."""
+    return {name: size for name, (size, _) in raw_sections(exe).items()}
+
+
+def rsrc_padding(exe):
+    """The bytes between the end of the section data before .rsrc and .rsrc's own."""
+    sections = raw_sections(exe)
+    if ".rsrc" not in sections:
+        return 0
+    start = sections[".rsrc"][1]
+    ends = [at + size for size, at in sections.values() if size and at < start]
+    return start - max(ends) if ends else 0
 
 
 def part_of(path):
@@ -101,6 +117,7 @@ def main():
             if part.endswith(os.path.basename(suffix)):
                 excluded[name] += parts.pop(part)
     excluded[".rsrc"] = raw.get(".rsrc", 0)
+    excluded["the page alignment of .rsrc"] = rsrc_padding(args.exe)
     for part in list(parts):
         if part.endswith(".res"):  # the resource object's bytes are the .rsrc section's
             del parts[part]

@@ -2,7 +2,8 @@
 # check_pe.sh PROGRAM.exe: the program imports only KnownDLLs, is linked with ASLR (dynamic base)
 # with its base relocations, and DEP (NX compatible), and its load configuration has DependentLoadFlags
 # LOAD_LIBRARY_SEARCH_SYSTEM32, so that Windows resolves its imports from System32 alone; it is
-# large-address-aware and its resources (the payload among them) lie in a read-only section.
+# large-address-aware and its resources (the payload among them) lie in a read-only section that
+# starts on a page of the file (tools/read_only_rsrc.py says why).
 #
 # KnownDLLs are loaded from System32 whatever the search order (Microsoft, "Dynamic-link library
 # search order": https://learn.microsoft.com/en-us/windows/win32/dlls/dynamic-link-library-search-order,
@@ -61,4 +62,6 @@ printf 'load configuration: %d bytes, DependentLoadFlags 0x%x\n' "$struct_size" 
 rsrc=$(i686-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {getline; print}')
 [ -n "$rsrc" ] || { echo "no resource section"; exit 1; }
 [[ $rsrc == *READONLY* ]] || { echo "the resource section is writable: $rsrc"; exit 1; }
+rsrc_at=$(i686-w64-mingw32-objdump -h "$exe" | awk '$2 == ".rsrc" {print "0x" $6}')
+(( rsrc_at % 4096 == 0 )) || { echo "the resource section starts at $rsrc_at, not on a page of the file"; exit 1; }
 echo "large-address-aware; .rsrc:$rsrc"
