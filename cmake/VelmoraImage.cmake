@@ -18,9 +18,6 @@ function(velmora_load_config target)
   endif()
 endfunction()
 
-# velmora_read_only_resources(TARGET): the program's resources (its payload and picture among them)
-# in a read-only section, as lld and the Microsoft linker leave them, starting on a page of the
-# file; GNU ld needs a step after the link (tools/read_only_rsrc.py says why it matters).
 # velmora_after_gnu_ld(TARGET TOOL): runs tools/TOOL on the linked image, with GNU ld only.
 function(velmora_after_gnu_ld target tool)
   if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -30,8 +27,17 @@ function(velmora_after_gnu_ld target tool)
   endif()
 endfunction()
 
+# velmora_read_only_resources(TARGET): the program's resources (its payload and picture among them)
+# in a read-only section, as lld and the Microsoft linker leave them, starting on a page of the
+# file, which neither GNU ld nor lld does at their file alignment of 512 bytes: a step after the
+# link (tools/read_only_rsrc.py says why it matters).
 function(velmora_read_only_resources target)
-  velmora_after_gnu_ld(${target} read_only_rsrc.py)
+  if(MINGW)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/tools/read_only_rsrc.py"
+              $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
 endfunction()
 
 # velmora_zero_fill_eh_frame(TARGET): the unwind tables of the C runtime's objects, which nothing in

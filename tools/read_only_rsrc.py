@@ -8,8 +8,8 @@ GNU ld up to 2.40 always marks .rsrc writable. Windows maps a writable image sec
 copy-on-write and charges its whole size to the process's commit at load, so a payload carried
 as a resource would count as private memory of its size; read-only, its pages stay backed by the
 file. Wine maps a section from the file only when its bytes start on a page of the file too
-(the image's file alignment is 512 bytes); otherwise it reads the whole section into private
-memory when the program starts. So zero bytes (fewer than a page) go before .rsrc, and the
+(GNU ld and lld align them to the image's file alignment, 512 bytes); otherwise it reads the
+whole section into private memory when the program starts. So zero bytes (fewer than a page) go before .rsrc, and the
 sections after it move down in the file; nothing moves in memory. Run after every other step that
 moves sections in the file, and before signing. Idempotent; the result depends on the image
 alone.
