@@ -46,7 +46,8 @@ def main(argv):
         for entry in FILE_OFFSET_DIRECTORIES:
             if struct.unpack_from("<II", image, optional + 96 + 8 * entry) != (0, 0):
                 sys.exit(f"{path}: data directory {entry} points into the file; move .rsrc first")
-        if struct.unpack_from("<I", image, optional - 20 + 8)[0]:  # PointerToSymbolTable
+        coff = optional - 20  # the file header, before the optional header
+        if struct.unpack_from("<I", image, coff + 8)[0]:  # PointerToSymbolTable
             sys.exit(f"{path}: has a COFF symbol table; move .rsrc before it is added")
         image[start:start] = bytes(padding)
         for h in headers:

@@ -74,7 +74,7 @@ class Extraction {
   std::string folder_;                   // the destination folder, ending with a backslash
   std::size_t installedFolderSize_ = 0;  // the bytes of the folder the tree will stand in
   Containment containment_;
-  std::optional<ReadAhead> archive_;
+  std::optional<ReadAhead> reading_;
   uint32_t total_ = 0;
   uint32_t notified_ = 0;   // the last count the listener heard
   bool cancelled_ = false;  // the listener answered false while an entry was at work
@@ -98,8 +98,8 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
   Archive archive = OpenArchive(archivePath);
   if (!archive) return End(kExtractFailed);
 
-  archive_.emplace(std::move(archive));
-  total_ = archive_->Readable();
+  reading_.emplace(std::move(archive));
+  total_ = reading_->Readable();
   for (uint32_t i = 0;; ++i) {
     Piece piece;
     Take(&piece);
@@ -111,7 +111,7 @@ int32_t Extraction::Run(const std::string& archivePath, const std::string& desti
     }
     if (!ExtractEntry(piece)) return End(kExtractFailed);
     if (!Notify(i) || cancelled_) {
-      archive_.reset();
+      reading_.reset();
       return kExtractDone;
     }
   }
@@ -121,7 +121,7 @@ int32_t Extraction::End(int32_t result) {
   AwaitFlushes();
   if (!flushes_.AllFlushed()) result = kExtractFailed;
   Notify(total_);
-  archive_.reset();
+  reading_.reset();
   return result;
 }
 
@@ -142,7 +142,7 @@ void Extraction::AwaitFlushes() {
 
 // The next piece the reading ahead hands on.
 void Extraction::Take(Piece* piece) {
-  while (!archive_->Take(piece, kLiveEveryMs)) NotifyAgain();
+  while (!reading_->Take(piece, kLiveEveryMs)) NotifyAgain();
 }
 
 // The name as the file functions see it (up to a zero byte); nothing when it is too long.

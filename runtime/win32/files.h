@@ -146,9 +146,8 @@ class File {
 // here, shared with nobody, until the owner asks for the flushes; then every file held is
 // completed, flushed (File::Flush) and closed on threads of this object's own, many at once.
 // Flushes that wait together cost little more than one, but a flush that runs while the owner
-// creates files slows every creation: each one commits the file system's journal, which a creation
-// has to wait for (on ext4 under Wine, whose server makes every file, 10,000 creations took 2 to 5
-// times as long beside the flushes as alone). The threads start with the first flushes, as many
+// creates files slows every creation (on ext4 under Wine, 10,000 creations took 2 to 5 times as
+// long beside the flushes as alone). The threads start with the first flushes, as many
 // as the files held need; the object waits for every flush and ends them when it goes.
 class BackgroundFlushes {
  public:
