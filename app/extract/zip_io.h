@@ -1,5 +1,5 @@
 // minizip's unzip interface over the platform's file layer: the archive is opened for reading
-// (File::OpenForReading: whoever holds it decides who may write it) and read through a buffer of
+// (File::OpenForReading: whoever holds it decides who may write it) and read through windows of
 // its own, since minizip reads every header a byte at a time.
 #pragma once
 

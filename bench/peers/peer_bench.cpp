@@ -156,7 +156,13 @@ bool Once(Task& task, bool sampled, const std::string& payloadFolder) {
          WaitForSingleObject(pi.process.get(), 0) == WAIT_TIMEOUT) {
     if (!found) {
       found = bench::FindTopWindow(pi.id, wanted);
-      if (!found) continue;
+      // Every search asks the wineserver that the program under test waits on too: searched back
+      // to back, they slowed a 300 MiB install by about 5%. A millisecond between them is below
+      // what the figures resolve.
+      if (!found) {
+        Sleep(1);
+        continue;
+      }
       RECT c{};
       GetClientRect(found, &c);
       if (c.right != task.client.cx || c.bottom != task.client.cy) {
